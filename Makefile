@@ -1,0 +1,54 @@
+# make test: installs what is missing, configures, builds and runs every test through CTest.
+# make demo: the same set-up, then runs the game program.
+# make tsan / make asan: the sanitizer builds, with their tests.
+
+BUILD ?= build
+JOBS ?= $(shell nproc)
+CMAKE_FLAGS ?=
+
+DEBIAN_PACKAGES := build-essential cmake ninja-build python3 pkg-config \
+	libgtest-dev libgmock-dev libbenchmark-dev \
+	libavformat-dev libavcodec-dev libavutil-dev libswscale-dev libswresample-dev ffmpeg \
+	libjpeg62-turbo-dev libyuv-dev
+
+.PHONY: test demo deps configure build tsan asan bench clean
+
+deps:
+	@missing=""; \
+	for p in $(DEBIAN_PACKAGES); do \
+		dpkg-query -W -f='$${Status}' $$p 2>/dev/null | grep -q "install ok installed" || missing="$$missing $$p"; \
+	done; \
+	if [ -n "$$missing" ]; then \
+		if [ "$$(id -u)" = "0" ]; then \
+			echo "Installing:$$missing"; \
+			apt-get update -qq && DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends $$missing; \
+		else \
+			echo "Missing packages. Run:"; \
+			echo "  sudo apt-get install -y$$missing"; \
+			exit 1; \
+		fi; \
+	fi
+
+configure: deps
+	cmake -S . -B $(BUILD) -G Ninja $(CMAKE_FLAGS)
+
+build: configure
+	cmake --build $(BUILD) -j $(JOBS)
+
+test: build
+	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
+
+demo: build
+	$(BUILD)/Platform/Programs/Game/Game
+
+tsan:
+	$(MAKE) test BUILD=build-tsan CMAKE_FLAGS="-DZORVA_TSAN=ON -DCMAKE_BUILD_TYPE=RelWithDebInfo"
+
+asan:
+	$(MAKE) test BUILD=build-asan CMAKE_FLAGS="-DZORVA_ASAN=ON -DCMAKE_BUILD_TYPE=Debug"
+
+bench:
+	$(MAKE) build BUILD=build-bench CMAKE_FLAGS="-DZORVA_BENCHMARKS=ON -DCMAKE_BUILD_TYPE=Release"
+
+clean:
+	rm -rf build build-tsan build-asan build-bench

@@ -1,0 +1,130 @@
+// Audio::TSampleBuffer: interleaved PCM with its sample count (all channels), frame count, channel count,
+// sample rate and duration.
+#pragma once
+
+#include "CoreMinimal.h"
+
+#include <cstring>
+#include <type_traits>
+
+namespace Audio
+{
+template <typename SampleType>
+class TSampleBuffer
+{
+public:
+	TSampleBuffer() = default;
+	TSampleBuffer(const SampleType* InBuffer, int32 InNumSamples, int32 InNumChannels, int32 InSampleRate)
+	{
+		CopyPCMData(InBuffer, InNumSamples, InNumChannels, InSampleRate);
+	}
+	TSampleBuffer(const TSampleBuffer& Other) { *this = Other; }
+
+	// Copies the counts, rate and duration, then exactly NumSamples samples of the source's data.
+	TSampleBuffer& operator=(const TSampleBuffer& Other)
+	{
+		if (this == &Other) return *this;
+		NumChannels = Other.NumChannels;
+		NumSamples = Other.NumSamples;
+		NumFrames = Other.NumFrames;
+		SampleRate = Other.SampleRate;
+		SampleDuration = Other.SampleDuration;
+		RawPCMData.Reset(NumSamples);
+		if (NumSamples > 0)
+		{
+			RawPCMData.AddUninitialized(NumSamples);
+			std::memcpy(RawPCMData.GetData(), Other.RawPCMData.GetData(), SIZE_T(NumSamples) * sizeof(SampleType));
+		}
+		return *this;
+	}
+
+	// Converts from another sample type: floats in -1..1 to and from 16-bit integers.
+	template <typename OtherType, typename = std::enable_if_t<!std::is_same_v<OtherType, SampleType>>>
+	TSampleBuffer& operator=(const TSampleBuffer<OtherType>& Other)
+	{
+		NumChannels = Other.GetNumChannels();
+		NumSamples = Other.GetNumSamples();
+		NumFrames = Other.GetNumFrames();
+		SampleRate = Other.GetSampleRate();
+		SampleDuration = Other.GetSampleDuration();
+		RawPCMData.Reset(NumSamples);
+		RawPCMData.AddUninitialized(NumSamples);
+		const OtherType* Source = Other.GetData();
+		for (int32 I = 0; I < NumSamples; ++I) RawPCMData[I] = Convert(Source[I]);
+		return *this;
+	}
+
+	void CopyPCMData(const SampleType* InBuffer, int32 InNumSamples, int32 InNumChannels, int32 InSampleRate)
+	{
+		NumSamples = InNumSamples;
+		NumChannels = InNumChannels;
+		NumFrames = InNumChannels > 0 ? InNumSamples / InNumChannels : 0;
+		SampleRate = InSampleRate;
+		SampleDuration = InSampleRate > 0 ? float(NumFrames) / float(InSampleRate) : 0.f;
+		RawPCMData.Reset(NumSamples);
+		if (NumSamples > 0)
+		{
+			RawPCMData.AddUninitialized(NumSamples);
+			std::memcpy(RawPCMData.GetData(), InBuffer, SIZE_T(NumSamples) * sizeof(SampleType));
+		}
+	}
+
+	void Append(const SampleType* InBuffer, int32 InNumSamples, int32 InNumChannels, int32 InSampleRate)
+	{
+		if (NumSamples == 0)
+		{
+			CopyPCMData(InBuffer, InNumSamples, InNumChannels, InSampleRate);
+			return;
+		}
+		RawPCMData.Append(InBuffer, InNumSamples);
+		NumSamples += InNumSamples;
+		NumFrames = NumChannels > 0 ? NumSamples / NumChannels : 0;
+		SampleDuration = SampleRate > 0 ? float(NumFrames) / float(SampleRate) : 0.f;
+	}
+
+	void Reset()
+	{
+		RawPCMData.Reset();
+		NumSamples = NumFrames = NumChannels = SampleRate = 0;
+		SampleDuration = 0.f;
+	}
+
+	SampleType* GetData() { return RawPCMData.GetData(); }
+	const SampleType* GetData() const { return RawPCMData.GetData(); }
+	const TArray<SampleType>& GetArrayView() const { return RawPCMData; }
+	int32 GetNumSamples() const { return NumSamples; }
+	int32 GetNumFrames() const { return NumFrames; }
+	int32 GetNumChannels() const { return NumChannels; }
+	int32 GetSampleRate() const { return SampleRate; }
+	float GetSampleDuration() const { return SampleDuration; }
+
+private:
+	template <typename OtherType>
+	static SampleType Convert(OtherType V)
+	{
+		if constexpr (std::is_same_v<SampleType, int16> && std::is_floating_point_v<OtherType>)
+		{
+			const double Scaled = double(V) * 32767.0;
+			return int16(Scaled > 32767.0 ? 32767 : (Scaled < -32768.0 ? -32768 : int32(Scaled)));
+		}
+		else if constexpr (std::is_floating_point_v<SampleType> && std::is_same_v<OtherType, int16>)
+		{
+			return SampleType(V) / SampleType(32767);
+		}
+		else
+		{
+			return SampleType(V);
+		}
+	}
+
+	TArray<SampleType> RawPCMData;
+	int32 NumSamples = 0;
+	int32 NumFrames = 0;
+	int32 NumChannels = 0;
+	int32 SampleRate = 0;
+	float SampleDuration = 0.f;
+};
+
+using FSampleBuffer = TSampleBuffer<int16>;
+using FAlignedFloatBuffer = TArray<float>;
+} // namespace Audio

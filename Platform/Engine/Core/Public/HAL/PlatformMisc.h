@@ -1,0 +1,13 @@
+#pragma once
+
+#include "CoreTypes.h"
+#include "Containers/UnrealString.h"
+
+struct CORE_API FPlatformMisc
+{
+	static FString GetEnvironmentVariable(const TCHAR* VariableName);
+	static void SetEnvironmentVar(const TCHAR* VariableName, const TCHAR* Value);
+	static void RequestExit(bool bForce);
+	static int32 NumberOfCores();
+	static const TCHAR* GetPlatformName() { return TEXT("Windows"); }
+};

@@ -1,0 +1,2 @@
+#pragma once
+#include "HAL/RunnableThread.h"

@@ -1,0 +1,595 @@
+#include "UObject/UnrealType.h"
+#include "UObject/Class.h"
+#include "UObject/GeneratedCppIncludes.h"
+#include "UObject/NoExportTypes.h"
+#include "UObject/ReflectedCall.h"
+#include "UObject/UObjectGlobals.h"
+
+#include "Misc/CommandLine.h"
+
+#include <cstdlib>
+
+FProperty::FProperty(FName InName, int32 InOffset, EPropertyFlags InFlags, const FPropertyValueOps& InOps)
+	: PropertyFlags(InFlags), Name(InName), Offset(InOffset), Ops(InOps)
+{
+}
+
+bool FProperty::HasSpecifier(const TCHAR* Specifier) const
+{
+	return Specifiers.ContainsByPredicate([&](const FString& S) { return S == Specifier; });
+}
+
+const FString& FProperty::GetMetaData(FName Key) const
+{
+	static const FString Empty;
+	const FString* Value = MetaData.Find(Key);
+	return Value ? *Value : Empty;
+}
+
+bool FProperty::Identical(const void* A, const void* B) const
+{
+	if (Ops.Identical) return Ops.Identical(A, B);
+	FString TA, TB;
+	ExportTextItem(TA, A);
+	ExportTextItem(TB, B);
+	return TA.Equals(TB, ESearchCase::CaseSensitive);
+}
+
+FProperty* UE::Reflection::Describe(FProperty* Property, const TCHAR* CppType, std::initializer_list<const TCHAR*> Specifiers,
+	std::initializer_list<std::pair<const TCHAR*, const TCHAR*>> MetaData)
+{
+	Property->CppType = CppType;
+	for (const TCHAR* S : Specifiers) Property->Specifiers.Add(S);
+	for (const auto& M : MetaData) Property->MetaData.Add(FName(M.first), FString(M.second));
+	return Property;
+}
+
+// ---- text forms ---------------------------------------------------------------------------------------------
+
+namespace
+{
+FString Quote(const FString& S)
+{
+	FString Out = TEXT("\"");
+	for (TCHAR C : S)
+	{
+		if (C == '"' || C == '\\') Out += '\\';
+		Out += C;
+	}
+	return Out + TEXT("\"");
+}
+
+// Splits "(a,b=(c,d),"e,f")" into its top-level items.
+bool SplitParenthesised(const FString& Text, TArray<FString>& OutItems)
+{
+	const FString T = Text.TrimStartAndEnd();
+	if (!T.StartsWith(TEXT("(")) || !T.EndsWith(TEXT(")"))) return false;
+	int32 Depth = 0;
+	bool bQuoted = false;
+	FString Current;
+	for (int32 I = 1; I < T.Len() - 1; ++I)
+	{
+		const TCHAR C = T[I];
+		if (bQuoted)
+		{
+			Current += C;
+			if (C == '\\' && I + 1 < T.Len() - 1) Current += T[++I];
+			else if (C == '"') bQuoted = false;
+			continue;
+		}
+		if (C == '"') bQuoted = true;
+		if (C == '(') ++Depth;
+		if (C == ')') --Depth;
+		if (C == ',' && Depth == 0)
+		{
+			OutItems.Add(Current.TrimStartAndEnd());
+			Current.Empty();
+			continue;
+		}
+		Current += C;
+	}
+	if (!Current.TrimStartAndEnd().IsEmpty() || OutItems.Num() > 0) OutItems.Add(Current.TrimStartAndEnd());
+	return true;
+}
+
+FString Unquote(const FString& Text)
+{
+	const FString T = Text.TrimStartAndEnd();
+	if (T.Len() < 2 || !T.StartsWith(TEXT("\"")) || !T.EndsWith(TEXT("\""))) return Text;
+	FString Out;
+	for (int32 I = 1; I < T.Len() - 1; ++I)
+	{
+		if (T[I] == '\\' && I + 1 < T.Len() - 1) ++I;
+		Out += T[I];
+	}
+	return Out;
+}
+
+bool ParseInteger(const FString& Text, int64& Out)
+{
+	const std::string S = Text.TrimStartAndEnd().ToUtf8();
+	if (S.empty()) return false;
+	char* End = nullptr;
+	Out = std::strtoll(S.c_str(), &End, 0);
+	return End && *End == 0;
+}
+
+bool ParseDouble(const FString& Text, double& Out)
+{
+	const std::string S = Text.TrimStartAndEnd().ToUtf8();
+	if (S.empty()) return false;
+	char* End = nullptr;
+	Out = std::strtod(S.c_str(), &End);
+	return End && *End == 0;
+}
+} // namespace
+
+template <typename T>
+void TNumericProperty<T>::ExportTextItem(FString& ValueStr, const void* PropertyValue) const
+{
+	const T V = *static_cast<const T*>(PropertyValue);
+	if constexpr (std::is_floating_point_v<T>) ValueStr += FString::SanitizeFloat(double(V));
+	else if constexpr (std::is_signed_v<T>) ValueStr += FString::Printf(TEXT("%lld"), (long long)V);
+	else ValueStr += FString::Printf(TEXT("%llu"), (unsigned long long)V);
+}
+
+template <typename T>
+bool TNumericProperty<T>::ImportText(const TCHAR* Buffer, void* PropertyValue) const
+{
+	if constexpr (std::is_floating_point_v<T>)
+	{
+		double D;
+		if (!ParseDouble(Buffer, D)) return false;
+		*static_cast<T*>(PropertyValue) = T(D);
+	}
+	else
+	{
+		int64 I;
+		if (!ParseInteger(Buffer, I)) return false;
+		*static_cast<T*>(PropertyValue) = T(I);
+	}
+	return true;
+}
+
+template class TNumericProperty<int8>;
+template class TNumericProperty<int16>;
+template class TNumericProperty<int32>;
+template class TNumericProperty<int64>;
+template class TNumericProperty<uint8>;
+template class TNumericProperty<uint16>;
+template class TNumericProperty<uint32>;
+template class TNumericProperty<uint64>;
+template class TNumericProperty<float>;
+template class TNumericProperty<double>;
+
+void FByteProperty::ExportTextItem(FString& ValueStr, const void* PropertyValue) const
+{
+	if (Enum) ValueStr += Enum->GetNameStringByValue(*static_cast<const uint8*>(PropertyValue));
+	else TNumericProperty<uint8>::ExportTextItem(ValueStr, PropertyValue);
+}
+
+bool FByteProperty::ImportText(const TCHAR* Buffer, void* PropertyValue) const
+{
+	if (Enum)
+	{
+		const int64 V = Enum->GetValueByNameString(FString(Buffer).TrimStartAndEnd());
+		if (V != INDEX_NONE)
+		{
+			*static_cast<uint8*>(PropertyValue) = uint8(V);
+			return true;
+		}
+	}
+	return TNumericProperty<uint8>::ImportText(Buffer, PropertyValue);
+}
+
+void FBoolProperty::ExportTextItem(FString& ValueStr, const void* PropertyValue) const
+{
+	ValueStr += *static_cast<const bool*>(PropertyValue) ? TEXT("True") : TEXT("False");
+}
+
+bool FBoolProperty::ImportText(const TCHAR* Buffer, void* PropertyValue) const
+{
+	const FString T = FString(Buffer).TrimStartAndEnd();
+	if (T == TEXT("true") || T == TEXT("1") || T == TEXT("yes") || T == TEXT("on")) *static_cast<bool*>(PropertyValue) = true;
+	else if (T == TEXT("false") || T == TEXT("0") || T == TEXT("no") || T == TEXT("off")) *static_cast<bool*>(PropertyValue) = false;
+	else return false;
+	return true;
+}
+
+void FStrProperty::ExportTextItem(FString& ValueStr, const void* PropertyValue) const
+{
+	ValueStr += *static_cast<const FString*>(PropertyValue);
+}
+
+bool FStrProperty::ImportText(const TCHAR* Buffer, void* PropertyValue) const
+{
+	*static_cast<FString*>(PropertyValue) = Unquote(Buffer);
+	return true;
+}
+
+void FNameProperty::ExportTextItem(FString& ValueStr, const void* PropertyValue) const
+{
+	ValueStr += static_cast<const FName*>(PropertyValue)->ToString();
+}
+
+bool FNameProperty::ImportText(const TCHAR* Buffer, void* PropertyValue) const
+{
+	*static_cast<FName*>(PropertyValue) = FName(Unquote(Buffer));
+	return true;
+}
+
+int64 FEnumProperty::GetValue(const void* V) const
+{
+	switch (GetSize())
+	{
+	case 1: return *static_cast<const uint8*>(V);
+	case 2: return *static_cast<const uint16*>(V);
+	case 4: return *static_cast<const int32*>(V);
+	default: return *static_cast<const int64*>(V);
+	}
+}
+
+void FEnumProperty::SetValue(void* V, int64 Value) const
+{
+	switch (GetSize())
+	{
+	case 1: *static_cast<uint8*>(V) = uint8(Value); break;
+	case 2: *static_cast<uint16*>(V) = uint16(Value); break;
+	case 4: *static_cast<int32*>(V) = int32(Value); break;
+	default: *static_cast<int64*>(V) = Value; break;
+	}
+}
+
+void FEnumProperty::ExportTextItem(FString& ValueStr, const void* PropertyValue) const
+{
+	ValueStr += Enum ? Enum->GetNameStringByValue(GetValue(PropertyValue)) : FString::Printf(TEXT("%lld"), GetValue(PropertyValue));
+}
+
+bool FEnumProperty::ImportText(const TCHAR* Buffer, void* PropertyValue) const
+{
+	const FString T = FString(Buffer).TrimStartAndEnd();
+	int64 V = Enum ? Enum->GetValueByNameString(T) : INDEX_NONE;
+	if (V == INDEX_NONE && !ParseInteger(T, V)) return false;
+	SetValue(PropertyValue, V);
+	return true;
+}
+
+FObjectProperty::FObjectProperty(FName InName, int32 InOffset, EPropertyFlags InFlags, const TCHAR* InClassName)
+	: FProperty(InName, InOffset, InFlags, FPropertyValueOps::Make<UObject*>()), PropertyClassName(InClassName)
+{
+}
+
+UClass* FObjectProperty::GetPropertyClass() const
+{
+	if (!PropertyClass) PropertyClass = FindFirstObject<UClass>(*PropertyClassName);
+	return PropertyClass;
+}
+
+void FObjectProperty::ExportTextItem(FString& ValueStr, const void* PropertyValue) const
+{
+	const UObject* Object = GetObjectPropertyValue(PropertyValue);
+	ValueStr += Object ? Object->GetPathName() : FString(TEXT("None"));
+}
+
+bool FObjectProperty::ImportText(const TCHAR* Buffer, void* PropertyValue) const
+{
+	const FString Name = Unquote(Buffer).TrimStartAndEnd();
+	if (Name.IsEmpty() || Name == TEXT("None") || Name == TEXT("null"))
+	{
+		SetObjectPropertyValue(PropertyValue, nullptr);
+		return true;
+	}
+	UClass* Class = GetPropertyClass();
+	UObject* Found = nullptr;
+	if (auto& Resolver = FObjectTextResolver::Get()) Found = Resolver(Name, Class);
+	if (!Found) Found = StaticFindObject(Class, nullptr, *Name, false);
+	if (!Found || (Class && !Found->IsA(Class))) return false;
+	SetObjectPropertyValue(PropertyValue, Found);
+	return true;
+}
+
+void FObjectProperty::VisitReferences(void* PropertyValue, const TFunction<void(UObject*&)>& Visitor) const
+{
+	Visitor(*static_cast<UObject**>(PropertyValue));
+}
+
+void FWeakObjectProperty::ExportTextItem(FString& ValueStr, const void* PropertyValue) const
+{
+	const UObject* Object = static_cast<const FWeakObjectPtr*>(PropertyValue)->Get();
+	ValueStr += Object ? Object->GetPathName() : FString(TEXT("None"));
+}
+
+bool FWeakObjectProperty::ImportText(const TCHAR* Buffer, void* PropertyValue) const
+{
+	const FString Name = Unquote(Buffer).TrimStartAndEnd();
+	UObject* Found = Name.IsEmpty() || Name == TEXT("None") ? nullptr : StaticFindObject(nullptr, nullptr, *Name, false);
+	*static_cast<FWeakObjectPtr*>(PropertyValue) = Found;
+	return Found || Name.IsEmpty() || Name == TEXT("None");
+}
+
+void FStructProperty::ExportTextItem(FString& ValueStr, const void* PropertyValue) const
+{
+	ValueStr += TEXT("(");
+	bool bFirst = true;
+	for (FProperty* Member : Struct->GetAllProperties())
+	{
+		if (!bFirst) ValueStr += TEXT(",");
+		bFirst = false;
+		FString Item;
+		Member->ExportTextItem(Item, Member->ContainerPtrToValuePtr(PropertyValue));
+		ValueStr += Member->GetName() + TEXT("=") + (CastField<FStrProperty>(Member) ? Quote(Item) : Item);
+	}
+	ValueStr += TEXT(")");
+}
+
+bool FStructProperty::ImportText(const TCHAR* Buffer, void* PropertyValue) const
+{
+	TArray<FString> Items;
+	if (!SplitParenthesised(Buffer, Items)) return false;
+	for (const FString& Item : Items)
+	{
+		FString Key, Value;
+		if (!Item.Split(TEXT("="), &Key, &Value)) return false;
+		FProperty* Member = Struct->FindPropertyByName(FName(Key.TrimStartAndEnd(), FNAME_Find));
+		if (!Member || !Member->ImportText(*Value, Member->ContainerPtrToValuePtr(PropertyValue))) return false;
+	}
+	return true;
+}
+
+void FStructProperty::VisitReferences(void* PropertyValue, const TFunction<void(UObject*&)>& Visitor) const
+{
+	for (FProperty* Member : Struct->GetAllProperties())
+	{
+		if (Member->ContainsObjectReference()) Member->VisitReferences(Member->ContainerPtrToValuePtr(PropertyValue), Visitor);
+	}
+}
+
+bool FStructProperty::ContainsObjectReference() const
+{
+	return Struct->GetAllProperties().ContainsByPredicate([](FProperty* P) { return P->ContainsObjectReference(); });
+}
+
+void FArrayProperty::ExportTextItem(FString& ValueStr, const void* PropertyValue) const
+{
+	void* Array = const_cast<void*>(PropertyValue);
+	ValueStr += TEXT("(");
+	for (int32 I = 0; I < ArrayOps.Num(Array); ++I)
+	{
+		if (I) ValueStr += TEXT(",");
+		FString Item;
+		Inner->ExportTextItem(Item, ArrayOps.GetElement(Array, I));
+		ValueStr += CastField<FStrProperty>(Inner) ? Quote(Item) : Item;
+	}
+	ValueStr += TEXT(")");
+}
+
+bool FArrayProperty::ImportText(const TCHAR* Buffer, void* PropertyValue) const
+{
+	TArray<FString> Items;
+	if (!SplitParenthesised(Buffer, Items)) return false;
+	ArrayOps.Resize(PropertyValue, Items.Num());
+	for (int32 I = 0; I < Items.Num(); ++I)
+	{
+		if (!Inner->ImportText(*Items[I], ArrayOps.GetElement(PropertyValue, I))) return false;
+	}
+	return true;
+}
+
+void FArrayProperty::VisitReferences(void* PropertyValue, const TFunction<void(UObject*&)>& Visitor) const
+{
+	for (int32 I = 0; I < ArrayOps.Num(PropertyValue); ++I) Inner->VisitReferences(ArrayOps.GetElement(PropertyValue, I), Visitor);
+}
+
+UFunction* FMulticastDelegateProperty::GetSignatureFunction() const
+{
+	return FindFirstObject<UFunction>(*SignatureFunctionName);
+}
+
+// ---- core structs -------------------------------------------------------------------------------------------
+
+#define ZORVA_IMPLEMENT_BASE_STRUCTURE(Type, Name) \
+	UScriptStruct* TBaseStructure<Type>::Get() \
+	{ \
+		static UScriptStruct* Struct = UE::Reflection::ConstructStruct({TEXT("/Script/CoreUObject"), TEXT(Name), nullptr, FPropertyValueOps::Make<Type>(), nullptr, {}}); \
+		return Struct; \
+	}
+ZORVA_IMPLEMENT_BASE_STRUCTURE(FVector, "Vector")
+ZORVA_IMPLEMENT_BASE_STRUCTURE(FVector2D, "Vector2D")
+ZORVA_IMPLEMENT_BASE_STRUCTURE(FVector4, "Vector4")
+ZORVA_IMPLEMENT_BASE_STRUCTURE(FRotator, "Rotator")
+ZORVA_IMPLEMENT_BASE_STRUCTURE(FQuat, "Quat")
+ZORVA_IMPLEMENT_BASE_STRUCTURE(FTransform, "Transform")
+ZORVA_IMPLEMENT_BASE_STRUCTURE(FLinearColor, "LinearColor")
+ZORVA_IMPLEMENT_BASE_STRUCTURE(FColor, "Color")
+ZORVA_IMPLEMENT_BASE_STRUCTURE(FIntPoint, "IntPoint")
+ZORVA_IMPLEMENT_BASE_STRUCTURE(FIntVector, "IntVector")
+ZORVA_IMPLEMENT_BASE_STRUCTURE(FIntRect, "IntRect")
+ZORVA_IMPLEMENT_BASE_STRUCTURE(FBox, "Box")
+ZORVA_IMPLEMENT_BASE_STRUCTURE(FDateTime, "DateTime")
+ZORVA_IMPLEMENT_BASE_STRUCTURE(FTimespan, "Timespan")
+ZORVA_IMPLEMENT_BASE_STRUCTURE(FGuid, "Guid")
+
+// ---- calls by name ------------------------------------------------------------------------------------------
+
+TFunction<UObject*(const FString&, UClass*)>& FObjectTextResolver::Get()
+{
+	static TFunction<UObject*(const FString&, UClass*)> Resolver;
+	return Resolver;
+}
+
+namespace
+{
+uint8* AllocateParms(UFunction* Function)
+{
+	if (!Function) return nullptr;
+	const int32 Size = FMath::Max<int32>(Function->ParmsSize, 1);
+	uint8* Parms = static_cast<uint8*>(::operator new(size_t(Size), std::align_val_t(16)));
+	for (FProperty* Param : Function->GetParameters()) Param->InitializeValue_InContainer(Parms);
+	return Parms;
+}
+} // namespace
+
+FReflectedCall::FReflectedCall(UObject* InTarget, FName FunctionName)
+	: Target(InTarget), Function(InTarget ? InTarget->FindFunction(FunctionName) : nullptr)
+{
+	Parms = AllocateParms(Function);
+	if (!Function) Error = FString::Printf(TEXT("no function %s; "), *FunctionName.ToString());
+}
+
+FReflectedCall::FReflectedCall(UClass* LibraryClass, FName FunctionName)
+	: FReflectedCall(LibraryClass ? LibraryClass->GetDefaultObject() : nullptr, FunctionName)
+{
+}
+
+FReflectedCall::~FReflectedCall()
+{
+	if (!Parms) return;
+	for (FProperty* Param : Function->GetParameters()) Param->DestroyValue_InContainer(Parms);
+	::operator delete(Parms, std::align_val_t(16));
+}
+
+FProperty* FReflectedCall::FindParameter(const TCHAR* Name) const
+{
+	return Function ? Function->FindPropertyByName(FName(Name, FNAME_Find)) : nullptr;
+}
+
+FReflectedCall& FReflectedCall::SetObject(const TCHAR* Name, UObject* Value)
+{
+	FObjectProperty* Param = CastField<FObjectProperty>(FindParameter(Name));
+	if (!Param)
+	{
+		Error += FString::Printf(TEXT("no object parameter %s; "), Name);
+	}
+	else if (Value && Param->GetPropertyClass() && !Value->IsA(Param->GetPropertyClass()))
+	{
+		Error += FString::Printf(TEXT("%s is not a %s; "), *Value->GetName(), *Param->PropertyClassName);
+	}
+	else
+	{
+		Param->SetObjectPropertyValue(Param->ContainerPtrToValuePtr(Parms), Value);
+	}
+	return *this;
+}
+
+bool FReflectedCall::SetFromText(const TCHAR* Name, const TCHAR* Text)
+{
+	FProperty* Param = FindParameter(Name);
+	if (!Param || !Param->ImportText(Text, Param->ContainerPtrToValuePtr(Parms)))
+	{
+		Error += FString::Printf(TEXT("cannot set %s from \"%s\"; "), Name, Text);
+		return false;
+	}
+	return true;
+}
+
+UObject* FReflectedCall::GetObject(const TCHAR* Name) const
+{
+	FObjectProperty* Param = CastField<FObjectProperty>(FindParameter(Name));
+	return Param ? Param->GetObjectPropertyValue(Param->ContainerPtrToValuePtr(Parms)) : nullptr;
+}
+
+FString FReflectedCall::GetAsText(const TCHAR* Name) const
+{
+	FString Text;
+	if (FProperty* Param = FindParameter(Name)) Param->ExportTextItem(Text, Param->ContainerPtrToValuePtr(Parms));
+	return Text;
+}
+
+bool FReflectedCall::Invoke()
+{
+	if (!Function || !Error.IsEmpty()) return false;
+	Target->ProcessEvent(Function, Parms);
+	return true;
+}
+
+bool UObject::CallFunctionByNameWithArguments(const TCHAR* Cmd)
+{
+	const TCHAR* Stream = Cmd;
+	FString FunctionName;
+	if (!FParse::Token(Stream, FunctionName)) return false;
+	FReflectedCall Call(this, FName(FunctionName, FNAME_Find));
+	if (!Call.IsValid()) return false;
+	TArray<FProperty*> Params = Call.GetFunction()->GetParameters();
+	int32 Positional = 0;
+	FString Token;
+	while (FParse::Token(Stream, Token))
+	{
+		FString Key, Value;
+		if (Token.Split(TEXT("="), &Key, &Value) && Call.FindParameter(*Key))
+		{
+			Call.SetFromText(*Key, *Value);
+		}
+		else if (Params.IsValidIndex(Positional))
+		{
+			Call.SetFromText(*Params[Positional]->GetName(), *Token);
+		}
+		++Positional;
+	}
+	return Call.Invoke();
+}
+
+// ---- dynamic delegates --------------------------------------------------------------------------------------
+
+void FScriptDelegate::ProcessDelegate(void* Parameters) const
+{
+	if (UObject* Target = Object.Get())
+	{
+		Target->ProcessEvent(Target->FindFunction(FunctionName), Parameters);
+	}
+}
+
+bool FScriptDelegate::ExecuteIfBound() const
+{
+	UObject* Target = Object.Get();
+	UFunction* Function = Target ? Target->FindFunction(FunctionName) : nullptr;
+	if (!Function) return false;
+	uint8* Parms = AllocateParms(Function);
+	Target->ProcessEvent(Function, Parms);
+	for (FProperty* Param : Function->GetParameters()) Param->DestroyValue_InContainer(Parms);
+	::operator delete(Parms, std::align_val_t(16));
+	return true;
+}
+
+void FMulticastScriptDelegate::AddUnique(const FScriptDelegate& Delegate)
+{
+	if (!InvocationList.Contains(Delegate)) InvocationList.Add(Delegate);
+}
+
+void FMulticastScriptDelegate::Remove(const FScriptDelegate& Delegate) { InvocationList.Remove(Delegate); }
+
+void FMulticastScriptDelegate::Remove(const UObject* Object, FName FunctionName)
+{
+	InvocationList.RemoveAll([&](const FScriptDelegate& D) { return D.Object.Get(true) == Object && D.FunctionName == FunctionName; });
+}
+
+void FMulticastScriptDelegate::RemoveAll(const UObject* Object)
+{
+	InvocationList.RemoveAll([&](const FScriptDelegate& D) { return D.Object.Get(true) == Object; });
+}
+
+bool FMulticastScriptDelegate::IsBound() const
+{
+	return InvocationList.ContainsByPredicate([](const FScriptDelegate& D) { return D.IsBound(); });
+}
+
+bool FMulticastScriptDelegate::Contains(const UObject* Object, FName FunctionName) const
+{
+	return InvocationList.ContainsByPredicate([&](const FScriptDelegate& D) { return D.Object.Get(true) == Object && D.FunctionName == FunctionName; });
+}
+
+void FMulticastScriptDelegate::ProcessMulticastDelegate(const TFunction<void(UFunction*, uint8*)>& FillParameters) const
+{
+	// A handler may change the bindings; the call list is fixed when the broadcast begins.
+	const TArray<FScriptDelegate> Calls = InvocationList;
+	for (const FScriptDelegate& Delegate : Calls)
+	{
+		UObject* Target = Delegate.Object.Get();
+		UFunction* Function = Target ? Target->FindFunction(Delegate.FunctionName) : nullptr;
+		if (!Function) continue;
+		uint8* Parms = AllocateParms(Function);
+		FillParameters(Function, Parms);
+		Target->ProcessEvent(Function, Parms);
+		for (FProperty* Param : Function->GetParameters()) Param->DestroyValue_InContainer(Parms);
+		::operator delete(Parms, std::align_val_t(16));
+	}
+}
