@@ -1,0 +1,3 @@
+#pragma once
+#include "WindowsTypes.h"
+#include "Unknwn.h"
