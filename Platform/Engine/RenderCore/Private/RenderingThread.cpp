@@ -1,5 +1,6 @@
 #include "RenderingThread.h"
 
+#include "Containers/Map.h"
 #include "HAL/RunnableThread.h"
 #include "Misc/CoreDelegates.h"
 #include "RHI.h"
@@ -31,6 +32,11 @@ TArray<FString>& History()
 	static TArray<FString> Names;
 	return Names;
 }
+TMap<FString, int32>& RunCounts()
+{
+	static TMap<FString, int32> Counts;
+	return Counts;
+}
 
 void Execute(FRenderCommand& Command)
 {
@@ -39,6 +45,7 @@ void Execute(FRenderCommand& Command)
 		TArray<FString>& Names = History();
 		if (Names.Num() >= 256) Names.RemoveAt(0);
 		Names.Add(Command.Name);
+		RunCounts().FindOrAdd(FString(Command.Name)) += 1;
 	}
 	Command.Work(FRHICommandListExecutor::GetImmediateCommandList());
 }
@@ -134,6 +141,13 @@ void RenderCommandDetail::Enqueue(const TCHAR* Name, std::function<void(FRHIComm
 		return;
 	}
 	Execute(Command);
+}
+
+int32 GetRenderCommandRunCount(const TCHAR* Name)
+{
+	std::lock_guard<std::mutex> Lock(HistoryMutex());
+	const int32* Count = RunCounts().Find(FString(Name));
+	return Count ? *Count : 0;
 }
 
 TArray<FString> GetRecentRenderCommandNames()
