@@ -74,6 +74,11 @@ void FRuntimeFrameGrabber::Tick(float DeltaTime)
 		GrabberCore->CaptureThisFrame();
 	}
 
+	EnqueueFinishedFrames();
+}
+
+void FRuntimeFrameGrabber::EnqueueFinishedFrames()
+{
 	for (FCapturedFrameDataExt& Captured : GrabberCore->GetCapturedFrames())
 	{
 		FCapturedVideoFrame Frame;
@@ -99,6 +104,8 @@ void FRuntimeFrameGrabber::Stop()
 	{
 		GrabberCore->StopCapturingFrames();
 		GrabberCore->Shutdown();
+		// Pictures the core mapped in the last frame are finished frames of this recording; keep them.
+		EnqueueFinishedFrames();
 	}
 	GrabberCore.Reset();
 	Source.Reset();
