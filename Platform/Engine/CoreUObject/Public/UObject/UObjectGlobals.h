@@ -70,12 +70,26 @@ public:
 	{
 		return InOuter->CreateDefaultSubobject<T>(SubobjectName, bTransient);
 	}
+	// Lets a subclass choose a more derived class for a default subobject that a base constructor creates by
+	// name; the base constructor then makes the subobject of that class.
+	template <typename T>
+	const FObjectInitializer& SetDefaultSubobjectClass(FName SubobjectName) const
+	{
+		SubobjectClassOverrides.Add(SubobjectName, T::StaticClass());
+		return *this;
+	}
+	UClass* GetDefaultSubobjectClassOverride(FName SubobjectName) const
+	{
+		UClass* const* Found = SubobjectClassOverrides.Find(SubobjectName);
+		return Found ? *Found : nullptr;
+	}
 
 	UObject* Obj;
 	UClass* Class;
 	UObject* Outer;
 	FName Name;
 	EObjectFlags Flags;
+	mutable TMap<FName, UClass*> SubobjectClassOverrides;
 };
 
 // Iterates every live object of class T (and subclasses).
