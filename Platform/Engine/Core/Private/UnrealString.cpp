@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <ostream>
 
 namespace
 {
@@ -497,4 +498,9 @@ TCHAR* FCString::Strncpy(TCHAR* Dest, const TCHAR* Src, int32 MaxLen)
 	for (; I < MaxLen - 1 && Src[I]; ++I) Dest[I] = Src[I];
 	if (MaxLen > 0) Dest[I] = 0;
 	return Dest;
+}
+
+void PrintTo(const FString& S, std::ostream* Os)
+{
+	*Os << '"' << S.ToUtf8() << '"';
 }

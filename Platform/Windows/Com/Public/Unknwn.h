@@ -61,7 +61,22 @@ private:
 	template <typename I>
 	void TryInterface(REFIID Riid, void** Object)
 	{
-		if (!*Object && Riid == __uuidof(I)) *Object = static_cast<I*>(this);
+		if (!*Object) MatchInterface<I>(static_cast<I*>(this), Riid, Object);
+	}
+	// An interface also answers for the interfaces it derives from (declared as FComBase).
+	template <typename I>
+	static void MatchInterface(I* Self, REFIID Riid, void** Object)
+	{
+		if (Riid == __uuidof(I))
+		{
+			*Object = Self;
+			return;
+		}
+		if constexpr (requires { typename I::FComBase; })
+		{
+			using Base = typename I::FComBase;
+			if constexpr (!std::is_same_v<Base, IUnknown>) MatchInterface<Base>(static_cast<Base*>(Self), Riid, Object);
+		}
 	}
 	std::atomic<ULONG> RefCount{1};
 	static std::atomic<int32>& LiveObjectsCounter();
