@@ -48,6 +48,7 @@ TEST(WebcamMediaSource, BuildsTheCaptureUrlFromItsProperties)
 		EXPECT_TRUE(UrlThroughProperties(Source, Case).Equals(Case.Expected, ESearchCase::CaseSensitive)) << Source->GetUrl().ToUtf8();
 		EXPECT_EQ(Source->Validate(), FString(Case.DeviceURL).Len() > 0);
 	}
+	CollectGarbage();
 }
 
 TEST(WebcamMediaSource, NewSourceIsEmptyAndInvalid)
@@ -63,6 +64,7 @@ TEST(WebcamMediaSource, NewSourceIsEmptyAndInvalid)
 	EXPECT_TRUE(Source->GetDesiredPlayerName().IsNone());
 	EXPECT_FALSE(Source->HasMediaOption(FName(TEXT("width"))));
 	EXPECT_EQ(Source->GetMediaOption(FName(TEXT("fps")), int64(7)), int64(7));
+	CollectGarbage();
 }
 
 TEST(WebcamMediaSource, ReflectedAsAnInlineCreatableMediaSourceWithFourProperties)
@@ -94,4 +96,5 @@ TEST(WebcamMediaSource, ReflectedAsAnInlineCreatableMediaSourceWithFourPropertie
 	ASSERT_TRUE(Properties[3]->ImportText(TEXT("25"), Properties[3]->ContainerPtrToValuePtr(Source)));
 	EXPECT_EQ(Source->GetUrl(), FString(TEXT("vidcap://usb-cam?fps=25.00")));
 	EXPECT_TRUE(Source->Validate());
+	CollectGarbage();
 }
