@@ -18,11 +18,11 @@ public:
 	~FCountingRunnable() override { FPlatformProcess::ReturnSynchEventToPool(WakeUp); }
 	uint32 Run() override
 	{
-		while (!bStop)
+		do
 		{
 			WakeUp->Wait(1000);
 			++Loops;
-		}
+		} while (!bStop);
 		return 0;
 	}
 	void Stop() override

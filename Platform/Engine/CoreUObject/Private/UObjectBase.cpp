@@ -12,8 +12,9 @@
 
 FUObjectArray& FUObjectArray::Get()
 {
-	static FUObjectArray Array;
-	return Array;
+	// Lives to the very end of the process: objects may still be released during static destruction.
+	static FUObjectArray* Array = new FUObjectArray();
+	return *Array;
 }
 
 int32 FUObjectArray::Allocate(UObject* Object)
