@@ -745,6 +745,8 @@ class Generator:
                 flags.append("CLASS_MinimalAPI")
             if "transient" in low:
                 flags.append("CLASS_Transient")
+            if "editinlinenew" in low:
+                flags.append("CLASS_EditInlineNew")
             config = cpp_string(rec.values["config"]) if "config" in rec.values else "nullptr"
             ctor = ("std::is_abstract_v<%s> ? nullptr : &UE::Reflection::%s<%s>" %
                     (rec.name, "InitializerConstruct" if rec.has_initializer_ctor else "DefaultConstruct", rec.name))

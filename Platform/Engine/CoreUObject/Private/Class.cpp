@@ -241,6 +241,11 @@ UClass* ConstructClass(const FClassParams& Params)
 	Class->MinAlignment = Params.Alignment;
 	Class->ClassConstructor = Params.Constructor;
 	ApplySpecifiers(Class, Params.Specifiers, Params.MetaData);
+	// Being creatable inline is inherited, as in the engine, unless a subclass opts out.
+	if (Class->GetSuperClass() && Class->GetSuperClass()->HasAnyClassFlags(CLASS_EditInlineNew) && !Class->HasSpecifier(TEXT("NotEditInlineNew")))
+	{
+		Class->ClassFlags = Class->ClassFlags | CLASS_EditInlineNew;
+	}
 	if (Params.Build) Params.Build(Class);
 	return Class;
 }

@@ -27,4 +27,12 @@ struct CORE_API FPlatformProcess
 	static const TCHAR* ExecutablePath();
 	static const TCHAR* ExecutableName(bool bRemoveExtension = true);
 	static uint32 GetCurrentProcessId();
+
+	// Opens the desktop's file explorer on FilePath: the folder-opener program is started with the path as its
+	// one argument, with no shell between, and is not waited for. Whether it starts is not reported.
+	static void ExploreFolder(const TCHAR* FilePath);
+	// The folder-opener program that ExploreFolder starts, by name (looked up on PATH) or path; "xdg-open"
+	// unless set (test seam).
+	static void SetFolderOpenerProgram(const TCHAR* Program);
+	static FString GetFolderOpenerProgram();
 };
