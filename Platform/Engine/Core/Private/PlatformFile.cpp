@@ -439,6 +439,10 @@ void IFileManager::FindFilesRecursive(TArray<FString>& FileNames, const TCHAR* S
 FString IFileManager::ConvertToRelativePath(const TCHAR* Filename)
 {
 	FString Path = FPaths::ConvertRelativePathToFull(Filename);
+	// The engine's root lies on this machine's one root; a path with a drive letter is on another drive, and no
+	// relative path leads there.
+	const bool bOtherDrive = Path.Len() >= 2 && FChar::IsAlpha(Path[0]) && Path[1] == ':';
+	if (bOtherDrive) return Path;
 	const FString Base(FPlatformProcess::BaseDir());
 	FPaths::MakePathRelativeTo(Path, *Base);
 	return Path;
