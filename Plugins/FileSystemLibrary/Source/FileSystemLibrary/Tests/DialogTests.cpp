@@ -5,6 +5,7 @@
 #include "Engine/GameViewportClient.h"
 #include "FileSystemLibrary.h"
 #include "HAL/PlatformProcess.h"
+#include "Misc/Paths.h"
 #include "Modules/ModuleManager.h"
 #include "Unknwn.h"
 #include "Widgets/SWindow.h"
@@ -99,6 +100,14 @@ TEST_F(FDialogTest, PathsOnAnotherDriveStayAbsoluteWithSlashes)
 	FLibraryCall(TEXT("OpenFileSelectDialog")).Set<FString>(TEXT("DefaultPath"), FString(TEXT("Z:\\not\\here"))).Run();
 	EXPECT_EQ(Utf8(LastDialog().Folder), "");
 	EXPECT_EQ(FScriptedDialogHost::GetShownDialogs().Num(), 2);
+
+	// A relative default folder is taken against the executable's folder, not the working folder.
+	FString ExecutableFolder = FString(FPlatformProcess::BaseDir()).LeftChop(1);
+	const FString Relative = FString(TEXT("../")) + FPaths::GetCleanFilename(ExecutableFolder);
+	ASSERT_FALSE(std::filesystem::exists(Utf8(Relative)));
+	FLibraryCall(TEXT("OpenFileSelectDialog")).Set<FString>(TEXT("DefaultPath"), Relative).Run();
+	ExecutableFolder.ReplaceCharInline('/', '\\');
+	EXPECT_EQ(Utf8(LastDialog().Folder), Utf8(ExecutableFolder));
 }
 
 TEST_F(FDialogTest, FileTypesArePairsOrNothing)
