@@ -161,8 +161,14 @@ TEST_F(FDialogTest, FailuresLeaveEveryOutputAsItWas)
 			if (C.ListOut) Call.Set<TArray<FString>>(C.ListOut, Kept);
 			Call.Run();
 			EXPECT_FALSE(Call.Result());
-			if (C.StringOut) EXPECT_EQ(Utf8(Call.Get<FString>(C.StringOut)), "kept");
-			if (C.ListOut) EXPECT_EQ(Std(Call.Get<TArray<FString>>(C.ListOut)), (std::vector<std::string>{"kept"}));
+			if (C.StringOut)
+			{
+				EXPECT_EQ(Utf8(Call.Get<FString>(C.StringOut)), "kept");
+			}
+			if (C.ListOut)
+			{
+				EXPECT_EQ(Std(Call.Get<TArray<FString>>(C.ListOut)), (std::vector<std::string>{"kept"}));
+			}
 			Module.FileDialogs = Dialogs;
 		}
 	}

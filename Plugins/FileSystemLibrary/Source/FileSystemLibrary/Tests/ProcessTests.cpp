@@ -54,6 +54,9 @@ bool WaitFor(const std::function<bool()>& Condition)
 	return Condition();
 }
 
+// Objects the tests hold as the content's graph would; let go before the engine exits.
+TArray<UObject*> GHeld;
+
 UCreateProcessWithCallback* MakeNode(UObject* WorldContext, const FString& Program, const FString& Arguments)
 {
 	FReflectedCall Call(UCreateProcessWithCallback::StaticClass(), FName(TEXT("CreateProcessWithCallback")));
@@ -63,7 +66,11 @@ UCreateProcessWithCallback* MakeNode(UObject* WorldContext, const FString& Progr
 	EXPECT_TRUE(Call.Invoke()) << Utf8(Call.GetError());
 	UCreateProcessWithCallback* Node = Cast<UCreateProcessWithCallback>(Call.GetObject(TEXT("ReturnValue")));
 	// The graph that made the node holds it.
-	if (Node) Node->AddToRoot();
+	if (Node)
+	{
+		Node->AddToRoot();
+		GHeld.Add(Node);
+	}
 	return Node;
 }
 
@@ -71,6 +78,7 @@ UProcessTestReceiver* Listen(UCreateProcessWithCallback* Node, UObject* Outer = 
 {
 	UProcessTestReceiver* Receiver = NewObject<UProcessTestReceiver>(Outer);
 	Receiver->AddToRoot();
+	GHeld.Add(Receiver);
 	Node->Completed.AddDynamic(Receiver, &UProcessTestReceiver::OnCompleted);
 	return Receiver;
 }
@@ -91,6 +99,8 @@ protected:
 	{
 		for (int32 Id : Started) ::kill(Id, SIGKILL);
 		for (int32 Id : Started) WaitFor([Id] { return !FPlatformProcess::IsApplicationRunning(uint32(Id)); });
+		for (UObject* Object : GHeld) Object->RemoveFromRoot();
+		GHeld.Empty();
 		FFileSystemLibraryTest::TearDown();
 	}
 	std::vector<std::string> RecordedLines()
