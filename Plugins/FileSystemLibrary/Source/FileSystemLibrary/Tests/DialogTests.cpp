@@ -7,6 +7,7 @@
 #include "HAL/PlatformProcess.h"
 #include "Misc/Paths.h"
 #include "Modules/ModuleManager.h"
+#include "NativeFileDialogs.h"
 #include "Unknwn.h"
 #include "Widgets/SWindow.h"
 #include "shobjidl.h"
@@ -274,4 +275,25 @@ TEST_F(FDialogTest, OwnerIsTheGameWindowWhileItLives)
 	GEngine->GameViewport = nullptr;
 	FLibraryCall(TEXT("OpenSaveFileDialog")).Run();
 	EXPECT_EQ(LastDialog().Owner, nullptr);
+}
+
+TEST_F(FFileSystemLibraryTest, ModuleOwnsTheDialogObjectBetweenStartupAndShutdown)
+{
+	FFileSystemLibraryModule* Module = FModuleManager::GetModulePtr<FFileSystemLibraryModule>(TEXT("FileSystemLibrary"));
+	ASSERT_NE(Module, nullptr);
+	EXPECT_NE(dynamic_cast<FNativeFileDialogs*>(Module->FileDialogs), nullptr);
+	EXPECT_FALSE(Module->IsGameModule());
+	EXPECT_TRUE(Module->SupportsDynamicReloading());
+	EXPECT_TRUE(Module->SupportsAutomaticShutdown());
+
+	Module->ShutdownModule();
+	EXPECT_EQ(Module->FileDialogs, nullptr);
+	Module->ShutdownModule();
+	EXPECT_EQ(Module->FileDialogs, nullptr);
+	// With no dialog object the dialog functions report failure and show nothing.
+	FScriptedDialogHost::Reset();
+	EXPECT_FALSE(FLibraryCall(TEXT("OpenFileSelectDialog")).Run().Result());
+	EXPECT_EQ(FScriptedDialogHost::GetShownDialogs().Num(), 0);
+	Module->StartupModule();
+	EXPECT_NE(Module->FileDialogs, nullptr);
 }
