@@ -1,6 +1,7 @@
 // Files, folders, path strings, text files, dialogs and processes for content. Every function is static, keeps
 // nothing between calls and runs on the game thread. Failure shows only in the result (false, an empty string,
-// a process id of -1); out parameters are written only on success.
+// a process id of -1); out parameters are written only on success. Text files are read whole, changed in memory
+// and written back whole. The dialogs block the game thread until the user closes them.
 #pragma once
 
 #include "CoreMinimal.h"
@@ -14,8 +15,6 @@ class FILESYSTEMLIBRARY_API UFileSystemLibraryBPLibrary : public UBlueprintFunct
 	GENERATED_BODY()
 
 public:
-	// Text files (read whole, changed in memory, written back whole).
-
 	// AppendFileToStringArray true: the given lines come first, then the file's; false: the file's, then the given.
 	UFUNCTION(BlueprintCallable)
 	static bool AppendStringArrayToFile(FString PathToFile, TArray<FString> FileContent, bool AppendFileToStringArray);
@@ -84,8 +83,6 @@ public:
 
 	UFUNCTION(BlueprintCallable)
 	static void OpenDirectory(FString Path);
-
-	// Dialogs block the game thread until the user closes them.
 
 	// The chosen paths are appended to whatever FilePaths already holds.
 	UFUNCTION(BlueprintCallable)

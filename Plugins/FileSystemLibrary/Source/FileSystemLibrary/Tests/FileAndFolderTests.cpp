@@ -230,3 +230,20 @@ TEST_F(FFileSystemLibraryTest, StatOfMissingPathLeavesOutputsAlone)
 	EXPECT_FALSE(Size.Result());
 	EXPECT_EQ(Size.Get<int32>(TEXT("FileSizeBytes")), 42);
 }
+
+TEST_F(FFileSystemLibraryTest, LinksInATreeAreNeitherFollowedNorEmptied)
+{
+	WriteBytes(TEXT("outside/precious.txt"), "keep");
+	WriteBytes(TEXT("tree/a.txt"), "a");
+	std::filesystem::create_directory_symlink(NativeAt(TEXT("outside")), NativeAt(TEXT("tree/link")));
+	std::filesystem::create_directory_symlink(NativeAt(TEXT("tree")), NativeAt(TEXT("tree/cycle")));
+
+	FLibraryCall List(TEXT("GetFilesRecursivelyInDirectory"));
+	List.Set<FString>(TEXT("PathToDirectory"), At(TEXT("tree"))).Run();
+	EXPECT_TRUE(List.Result());
+	EXPECT_EQ(List.Get<TArray<FString>>(TEXT("Files")), (TArray<FString>{At(TEXT("tree/a.txt"))}));
+
+	EXPECT_TRUE(CallBool(TEXT("DeleteDirectory"), {{TEXT("PathToDirectory"), At(TEXT("tree"))}}));
+	EXPECT_FALSE(Exists(TEXT("tree")));
+	EXPECT_EQ(ReadBytes(TEXT("outside/precious.txt")), "keep");
+}
