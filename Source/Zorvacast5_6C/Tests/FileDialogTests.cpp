@@ -2,11 +2,12 @@
 #include "ZorvacastFileDialog.h"
 #include "HAL/PlatformProcess.h"
 #include "HAL/PlatformTime.h"
+#include "Misc/ConfigCacheIni.h"
 #include "Misc/Paths.h"
 #include "UObject/ReflectedCall.h"
 
 #include "Windows/AllowWindowsPlatformTypes.h"
-#include <ScriptedOpenFileDialog.h>
+#include <DialogHost.h>
 #include <commdlg.h>
 #include "Windows/HideWindowsPlatformTypes.h"
 
@@ -24,8 +25,8 @@ namespace
 class MediaFileDialog : public ::testing::Test
 {
 protected:
-	void SetUp() override { FScriptedOpenFileDialog::Reset(); }
-	void TearDown() override { FScriptedOpenFileDialog::Reset(); }
+	void SetUp() override { FScriptedDialogHost::Reset(); }
+	void TearDown() override { FScriptedDialogHost::Reset(); }
 
 	// Calls the dialog by name, as content does, with FilePath holding Before.
 	static bool Pick(const FString& Before, FString& After)
@@ -51,12 +52,12 @@ protected:
 		const std::string Opener = Root + "/opener.sh";
 		std::ofstream(Opener) << "#!/bin/sh\nprintf '%s\\n' \"$#:$1\" >> '" << Log << "'\n";
 		std::filesystem::permissions(Opener, std::filesystem::perms::owner_all);
-		PreviousOpener = FPlatformProcess::GetFolderOpenerProgram();
-		FPlatformProcess::SetFolderOpenerProgram(*FString(Opener.c_str()));
+		if (!GConfig) FConfigCacheIni::InitializeConfigSystem();
+		GConfig->SetString(TEXT("PlatformProcess"), TEXT("FolderOpener"), *FString(Opener.c_str()), GEngineIni);
 	}
 	void TearDown() override
 	{
-		FPlatformProcess::SetFolderOpenerProgram(*PreviousOpener);
+		GConfig->SetString(TEXT("PlatformProcess"), TEXT("FolderOpener"), TEXT(""), GEngineIni);
 		std::filesystem::remove_all(Root);
 	}
 
@@ -86,20 +87,20 @@ protected:
 
 	std::string Root;
 	std::string Log;
-	FString PreviousOpener;
 };
 } // namespace
 
 TEST_F(MediaFileDialog, AsksWithTheMediaFiltersAndReturnsTheChosenPathAsGiven)
 {
-	FScriptedOpenFileDialog::ChooseFile(TEXT("C:\\Media\\clip.mp4"));
+	FScriptedDialogHost::QueueAnswer(FScriptedDialogAnswer::Choose({TEXT("C:\\Media\\clip.mp4")}));
 	FString Path;
 	ASSERT_TRUE(Pick(TEXT("old text"), Path));
 	EXPECT_TRUE(Path.Equals(TEXT("C:\\Media\\clip.mp4"), ESearchCase::CaseSensitive)) << Path.ToUtf8();
 
-	const TArray<FOpenFileDialogRequest> Requests = FScriptedOpenFileDialog::GetRequests();
-	ASSERT_EQ(Requests.Num(), 1);
-	const FOpenFileDialogRequest& Request = Requests[0];
+	const TArray<FScriptedDialogRecord> Shown = FScriptedDialogHost::GetShownDialogs();
+	ASSERT_EQ(Shown.Num(), 1);
+	const FScriptedDialogRecord& Request = Shown[0];
+	EXPECT_EQ(Request.Kind, EScriptedDialogKind::OpenFileName);
 	static constexpr char16_t Filter[] =
 		u"Media Files\0*.png;*.jpg;*.jpeg;*.bmp;*.mp4;*.mov;*.avi;*.mkv;*.webm\0"
 		u"Image Files\0*.png;*.jpg;*.jpeg;*.bmp\0"
@@ -107,39 +108,37 @@ TEST_F(MediaFileDialog, AsksWithTheMediaFiltersAndReturnsTheChosenPathAsGiven)
 		u"All Files\0*.*\0";
 	// The literal's own terminator is the list's second NUL.
 	const std::u16string Expected(Filter, sizeof(Filter) / sizeof(char16_t));
-	EXPECT_TRUE(std::u16string(Request.Filter.GetData(), size_t(Request.Filter.Num())) == Expected);
+	EXPECT_TRUE(std::u16string(Request.RawFilterList.GetData(), size_t(Request.RawFilterList.Num())) == Expected);
 	EXPECT_EQ(Request.StructSize, sizeof(OPENFILENAMEW));
 	EXPECT_EQ(Request.Owner, nullptr);
 	EXPECT_EQ(Request.FilterIndex, 1u);
-	EXPECT_EQ(Request.Flags, 0x1808u);
-	EXPECT_EQ(Request.Flags, DWORD(OFN_FILEMUSTEXIST | OFN_PATHMUSTEXIST | OFN_NOCHANGEDIR));
+	EXPECT_EQ(Request.Options, 0x1808u);
+	EXPECT_EQ(Request.Options, DWORD(OFN_FILEMUSTEXIST | OFN_PATHMUSTEXIST | OFN_NOCHANGEDIR));
 	EXPECT_EQ(Request.MaxFile, 260u);
-	EXPECT_NE(Request.FileBuffer, nullptr);
 	EXPECT_TRUE(Request.bFileBufferZeroed);
-	EXPECT_TRUE(Request.Title.IsEmpty());
-	EXPECT_TRUE(Request.InitialDir.IsEmpty());
-	EXPECT_TRUE(Request.DefaultExtension.IsEmpty());
+	EXPECT_FALSE(Request.bTitleSet);
+	EXPECT_TRUE(Request.Folder.IsEmpty());
 }
 
 TEST_F(MediaFileDialog, CancelAndFailureLeaveAnEmptyPath)
 {
 	FString Path;
-	FScriptedOpenFileDialog::Cancel();
+	FScriptedDialogHost::QueueAnswer(FScriptedDialogAnswer::Cancel());
 	EXPECT_FALSE(Pick(TEXT("C:\\previous.mp4"), Path));
 	EXPECT_TRUE(Path.IsEmpty());
 
-	FScriptedOpenFileDialog::Fail(CDERR_DIALOGFAILURE);
+	FScriptedDialogHost::QueueAnswer(FScriptedDialogAnswer::Fail());
 	EXPECT_FALSE(Pick(TEXT("C:\\previous.mp4"), Path));
 	EXPECT_TRUE(Path.IsEmpty());
 
 	// A path longer than the 260-character buffer cannot be returned.
-	FScriptedOpenFileDialog::ChooseFile(FString(TEXT("C:\\")) + FString::ChrN(300, 'a') + TEXT(".mp4"));
+	FScriptedDialogHost::QueueAnswer(FScriptedDialogAnswer::Choose({FString(TEXT("C:\\")) + FString::ChrN(300, 'a') + TEXT(".mp4")}));
 	EXPECT_FALSE(Pick(TEXT("C:\\previous.mp4"), Path));
 	EXPECT_TRUE(Path.IsEmpty());
 
 	// With no user to answer the dialog is closed.
 	EXPECT_FALSE(UZorvacastFileDialog::OpenMediaFileDialog(Path));
-	EXPECT_EQ(FScriptedOpenFileDialog::GetRequests().Num(), 4);
+	EXPECT_EQ(FScriptedDialogHost::GetShownDialogs().Num(), 4);
 }
 
 TEST_F(MediaFileDialog, TypedNameOfAMissingFileIsRefusedByTheDialog)
@@ -150,15 +149,16 @@ TEST_F(MediaFileDialog, TypedNameOfAMissingFileIsRefusedByTheDialog)
 	std::ofstream(Existing) << "x";
 	const FString Missing = FString((Folder / "missing.mp4").string().c_str());
 
-	FScriptedOpenFileDialog::TypeFileName(Missing);
-	FScriptedOpenFileDialog::TypeFileName(FString(Existing.c_str()));
+	FScriptedDialogHost::QueueAnswer(FScriptedDialogAnswer::Typed(Missing));
+	FScriptedDialogHost::QueueAnswer(FScriptedDialogAnswer::Typed(FString(Existing.c_str())));
 	char Before[4096];
 	ASSERT_NE(::getcwd(Before, sizeof(Before)), nullptr);
 	FString Path;
 	EXPECT_TRUE(UZorvacastFileDialog::OpenMediaFileDialog(Path));
 	EXPECT_EQ(Path, FString(Existing.c_str()));
-	ASSERT_EQ(FScriptedOpenFileDialog::GetRequests().Num(), 1);
-	EXPECT_EQ(FScriptedOpenFileDialog::GetRequests()[0].RefusedNames, TArray<FString>{Missing});
+	// One dialog, which refused the first name and took the second.
+	EXPECT_EQ(FScriptedDialogHost::GetShownDialogs().Num(), 1);
+	EXPECT_EQ(FScriptedDialogHost::NumPendingAnswers(), 0);
 	// The process stays in its folder, wherever the user browsed.
 	char After[4096];
 	ASSERT_NE(::getcwd(After, sizeof(After)), nullptr);

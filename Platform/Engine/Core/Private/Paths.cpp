@@ -211,8 +211,7 @@ bool FPaths::CollapseRelativeDirectories(FString& InPath)
 
 FString FPaths::ConvertRelativePathToFull(const FString& InPath)
 {
-	// As the engine's: relative to the engine's base directory (the executable's folder), not to the process's
-	// current folder, which dialogs and other programs' code may move.
+	// As the engine does: relative paths are taken against the executable's folder, not the working folder.
 	return ConvertRelativePathToFull(FString(FPlatformProcess::BaseDir()), InPath);
 }
 

@@ -291,6 +291,13 @@ UFunction* ConstructFunction(UClass* Owner, const TCHAR* Package, const FFunctio
 	ApplySpecifiers(Function, Params.Specifiers, Params.MetaData);
 	// Signatures belong to their class or package but are not functions to call on it.
 	if (Owner && !bIsDelegate) Owner->AddFunction(Function);
+	if (Owner && bIsDelegate)
+	{
+		// Nothing else refers to a signature declared inside a class; it lives as long as the class, like every
+		// other reflection object.
+		static TArray<UFunction*>* ClassScopedSignatures = new TArray<UFunction*>();
+		ClassScopedSignatures->Add(Function);
+	}
 	return Function;
 }
 

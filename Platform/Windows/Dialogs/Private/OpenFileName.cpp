@@ -1,198 +1,111 @@
+// The classic open-file dialog, answered by the scripted dialog host.
 #include "commdlg.h"
-#include "ScriptedOpenFileDialog.h"
-#include "HAL/FileManager.h"
-#include "Misc/Paths.h"
+#include "DialogHost.h"
 
-#include <mutex>
-#include <unistd.h>
+#include <sys/stat.h>
 
 namespace
 {
-struct FAnswer
-{
-	enum class EKind : uint8 { Choose, Type, Cancel, Fail };
-	EKind Kind = EKind::Cancel;
-	FString Path;
-	DWORD Error = 0;
-};
-
-struct FHostState
-{
-	std::mutex Mutex;
-	TArray<FAnswer> Answers;
-	TArray<FOpenFileDialogRequest> Requests;
-	DWORD LastError = 0;
-};
-
-FHostState& Host()
-{
-	static FHostState State;
-	return State;
-}
-
-void Push(FAnswer Answer)
-{
-	std::lock_guard<std::mutex> Lock(Host().Mutex);
-	Host().Answers.Add(MoveTemp(Answer));
-}
+thread_local DWORD GLastDialogError = 0;
 
 FString FromWide(LPCWSTR Text) { return Text ? FString(reinterpret_cast<const TCHAR*>(Text)) : FString(); }
 
-// The file system's view of a Windows path: the dialog checks names where they would be found.
-FString AsLocalPath(const FString& Path)
+bool FileExistsHere(const FString& Path)
 {
-	FString Local = Path;
-	FPaths::NormalizeFilename(Local);
-	return Local;
+	FString Native = Path;
+	Native.ReplaceCharInline('\\', '/');
+	struct stat St;
+	return !Native.IsEmpty() && ::stat(Native.ToUtf8().c_str(), &St) == 0 && S_ISREG(St.st_mode);
 }
 
-FOpenFileDialogRequest Describe(const OPENFILENAMEW& Ofn)
+// The filter list: pairs of NUL-terminated texts, ended by an empty text.
+TArray<FScriptedDialogFilter> ParseFilterList(LPCWSTR List)
 {
-	FOpenFileDialogRequest Request;
-	Request.StructSize = Ofn.lStructSize;
-	Request.Owner = Ofn.hwndOwner;
-	if (const WCHAR* Filter = Ofn.lpstrFilter)
+	TArray<FScriptedDialogFilter> Filters;
+	if (!List) return Filters;
+	const WCHAR* At = List;
+	while (*At)
 	{
-		// Pairs of NUL-ended texts; an empty text ends the list.
-		int32 Index = 0;
-		for (;;)
-		{
-			const bool bEmptyText = Filter[Index] == 0;
-			while (Filter[Index] != 0) Request.Filter.Add(Filter[Index++]);
-			Request.Filter.Add(0);
-			++Index;
-			if (bEmptyText) break;
-		}
+		const FString Name = FromWide(At);
+		At += Name.Len() + 1;
+		if (!*At) break;
+		const FString Spec = FromWide(At);
+		At += Spec.Len() + 1;
+		Filters.Add({Name, Spec});
 	}
-	Request.FilterIndex = Ofn.nFilterIndex;
-	Request.FileBuffer = Ofn.lpstrFile;
-	Request.MaxFile = Ofn.nMaxFile;
-	Request.bFileBufferZeroed = Ofn.lpstrFile != nullptr;
-	for (DWORD Index = 0; Ofn.lpstrFile && Index < Ofn.nMaxFile; ++Index)
-	{
-		if (Ofn.lpstrFile[Index] != 0) { Request.bFileBufferZeroed = false; break; }
-	}
-	Request.Title = FromWide(Ofn.lpstrTitle);
-	Request.InitialDir = FromWide(Ofn.lpstrInitialDir);
-	Request.DefaultExtension = FromWide(Ofn.lpstrDefExt);
-	Request.Flags = Ofn.Flags;
-	return Request;
-}
-
-bool IsAcceptable(const FString& Path, DWORD Flags)
-{
-	const FString Local = AsLocalPath(Path);
-	if ((Flags & OFN_FILEMUSTEXIST) && !IFileManager::Get().FileExists(*Local)) return false;
-	if ((Flags & OFN_PATHMUSTEXIST) && !IFileManager::Get().DirectoryExists(*FPaths::GetPath(Local))) return false;
-	return true;
+	return Filters;
 }
 } // namespace
 
+DWORD CommDlgExtendedError() { return GLastDialogError; }
+
 BOOL GetOpenFileNameW(LPOPENFILENAMEW Ofn)
 {
-	FHostState& State = Host();
-	std::unique_lock<std::mutex> Lock(State.Mutex);
-	State.LastError = 0;
+	GLastDialogError = 0;
 	if (!Ofn || Ofn->lStructSize != sizeof(OPENFILENAMEW))
 	{
-		State.LastError = CDERR_STRUCTSIZE;
+		GLastDialogError = CDERR_STRUCTSIZE;
 		return FALSE;
 	}
 	if (!Ofn->lpstrFile || Ofn->nMaxFile == 0)
 	{
-		State.LastError = FNERR_BUFFERTOOSMALL;
+		GLastDialogError = CDERR_INITIALIZATION;
 		return FALSE;
 	}
-
-	FOpenFileDialogRequest& Request = State.Requests.Add_GetRef(Describe(*Ofn));
-	for (;;)
+	FScriptedDialogRecord Record;
+	Record.Kind = EScriptedDialogKind::OpenFileName;
+	Record.Owner = Ofn->hwndOwner;
+	Record.Title = FromWide(Ofn->lpstrTitle);
+	Record.bTitleSet = Ofn->lpstrTitle != nullptr;
+	Record.Folder = FromWide(Ofn->lpstrInitialDir);
+	Record.FileName = FromWide(Ofn->lpstrFile);
+	Record.bFileNameSet = Ofn->lpstrFile[0] != 0;
+	Record.Filters = ParseFilterList(Ofn->lpstrFilter);
+	if (const WCHAR* At = Ofn->lpstrFilter)
 	{
-		if (State.Answers.Num() == 0) return FALSE;
-		FAnswer Answer = State.Answers[0];
-		State.Answers.RemoveAt(0);
-		switch (Answer.Kind)
-		{
-		case FAnswer::EKind::Cancel:
-			return FALSE;
-		case FAnswer::EKind::Fail:
-			State.LastError = Answer.Error;
-			return FALSE;
-		case FAnswer::EKind::Type:
-			if (!IsAcceptable(Answer.Path, Ofn->Flags))
-			{
-				Request.RefusedNames.Add(Answer.Path);
-				continue;
-			}
-			break;
-		case FAnswer::EKind::Choose:
-			break;
-		}
+		while (At[0] || At[1]) Record.RawFilterList.Add(*At++);
+		Record.RawFilterList.Append({At[0], At[1]});
+	}
+	Record.bFileTypesSet = Ofn->lpstrFilter != nullptr;
+	Record.Options = Ofn->Flags;
+	Record.FilterIndex = Ofn->nFilterIndex;
+	Record.MaxFile = Ofn->nMaxFile;
+	Record.StructSize = Ofn->lStructSize;
+	Record.bFileBufferZeroed = true;
+	for (DWORD I = 0; I < Ofn->nMaxFile; ++I)
+	{
+		if (Ofn->lpstrFile[I] != 0) { Record.bFileBufferZeroed = false; break; }
+	}
+	FScriptedDialogHost::RecordShown(Record);
 
-		const int32 Needed = Answer.Path.Len() + 1;
-		if (DWORD(Needed) > Ofn->nMaxFile)
+	while (true)
+	{
+		const FScriptedDialogAnswer Answer = FScriptedDialogHost::TakeAnswer();
+		if (Answer.Kind == FScriptedDialogAnswer::EKind::Fail)
 		{
-			// As Windows does, the first character of the buffer tells the size that would have been needed.
-			Ofn->lpstrFile[0] = WCHAR(Needed > 0xFFFF ? 0xFFFF : Needed);
-			State.LastError = FNERR_BUFFERTOOSMALL;
+			GLastDialogError = CDERR_INITIALIZATION;
 			return FALSE;
 		}
-		const TCHAR* Text = *Answer.Path;
-		for (int32 Index = 0; Index < Answer.Path.Len(); ++Index) Ofn->lpstrFile[Index] = WCHAR(Text[Index]);
-		Ofn->lpstrFile[Answer.Path.Len()] = 0;
-
-		int32 LastSeparator = INDEX_NONE;
-		int32 LastDot = INDEX_NONE;
-		for (int32 Index = 0; Index < Answer.Path.Len(); ++Index)
+		if (Answer.Kind == FScriptedDialogAnswer::EKind::Cancel || Answer.Paths.Num() == 0) return FALSE;
+		const FString& Path = Answer.Paths[0];
+		// The dialog itself refuses a typed name of a missing file and stays open.
+		if (Answer.bTyped && (Ofn->Flags & OFN_FILEMUSTEXIST) && !FileExistsHere(Path)) continue;
+		if (DWORD(Path.Len()) + 1 > Ofn->nMaxFile)
 		{
-			if (Text[Index] == '\\' || Text[Index] == '/') LastSeparator = Index;
-			if (Text[Index] == '.') LastDot = Index;
+			GLastDialogError = FNERR_BUFFERTOOSMALL;
+			return FALSE;
 		}
-		Ofn->nFileOffset = WORD(LastSeparator + 1);
-		Ofn->nFileExtension = WORD(LastDot > LastSeparator ? LastDot + 1 : 0);
-
-		// Without OFN_NOCHANGEDIR the dialog leaves the process in the chosen file's folder.
-		if (!(Ofn->Flags & OFN_NOCHANGEDIR))
+		for (int32 I = 0; I < Path.Len(); ++I) Ofn->lpstrFile[I] = WCHAR(Path[I]);
+		Ofn->lpstrFile[Path.Len()] = 0;
+		int32 Slash = INDEX_NONE, Dot = INDEX_NONE;
+		for (int32 I = 0; I < Path.Len(); ++I)
 		{
-			const FString Folder = FPaths::GetPath(AsLocalPath(Answer.Path));
-			if (!Folder.IsEmpty() && IFileManager::Get().DirectoryExists(*Folder))
-			{
-				(void)::chdir(Folder.ToUtf8().c_str());
-			}
+			if (Path[I] == '\\' || Path[I] == '/') { Slash = I; Dot = INDEX_NONE; }
+			else if (Path[I] == '.') Dot = I;
 		}
+		Ofn->nFileOffset = WORD(Slash + 1);
+		Ofn->nFileExtension = Dot == INDEX_NONE ? WORD(Path.Len()) : WORD(Dot + 1);
+		if (Answer.FileTypeIndex != 0) Ofn->nFilterIndex = Answer.FileTypeIndex;
 		return TRUE;
 	}
-}
-
-DWORD CommDlgExtendedError()
-{
-	std::lock_guard<std::mutex> Lock(Host().Mutex);
-	return Host().LastError;
-}
-
-void FScriptedOpenFileDialog::ChooseFile(const FString& Path) { Push({FAnswer::EKind::Choose, Path, 0}); }
-
-void FScriptedOpenFileDialog::TypeFileName(const FString& Path) { Push({FAnswer::EKind::Type, Path, 0}); }
-
-void FScriptedOpenFileDialog::Cancel() { Push({FAnswer::EKind::Cancel, FString(), 0}); }
-
-void FScriptedOpenFileDialog::Fail(DWORD ExtendedError) { Push({FAnswer::EKind::Fail, FString(), ExtendedError}); }
-
-TArray<FOpenFileDialogRequest> FScriptedOpenFileDialog::GetRequests()
-{
-	std::lock_guard<std::mutex> Lock(Host().Mutex);
-	return Host().Requests;
-}
-
-int32 FScriptedOpenFileDialog::GetNumPendingAnswers()
-{
-	std::lock_guard<std::mutex> Lock(Host().Mutex);
-	return Host().Answers.Num();
-}
-
-void FScriptedOpenFileDialog::Reset()
-{
-	std::lock_guard<std::mutex> Lock(Host().Mutex);
-	Host().Answers.Reset();
-	Host().Requests.Reset();
-	Host().LastError = 0;
 }

@@ -187,14 +187,14 @@ public:
 	template <typename... ArgsType>
 	T& Emplace_GetRef(ArgsType&&... Args)
 	{
-		// The index first: growing moves Data.
+		// The index first: Emplace may move the elements, so Data must be read after it.
 		const int32 Index = Emplace(std::forward<ArgsType>(Args)...);
 		return Data[Index];
 	}
 	int32 Add(const T& Item) { return Emplace(Item); }
 	int32 Add(T&& Item) { return Emplace(MoveTemp(Item)); }
-	T& Add_GetRef(const T& Item) { return Emplace_GetRef(Item); }
-	T& Add_GetRef(T&& Item) { return Emplace_GetRef(MoveTemp(Item)); }
+	T& Add_GetRef(const T& Item) { return Data[Emplace(Item)]; }
+	T& Add_GetRef(T&& Item) { return Data[Emplace(MoveTemp(Item))]; }
 	int32 Push(const T& Item) { return Add(Item); }
 	int32 Push(T&& Item) { return Add(MoveTemp(Item)); }
 	int32 AddUnique(const T& Item)

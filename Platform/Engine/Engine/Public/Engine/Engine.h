@@ -8,6 +8,7 @@
 #include "Engine.generated.h"
 
 class UWorld;
+class UGameViewportClient;
 
 UCLASS(Abstract)
 class ENGINE_API UEngine : public UObject
@@ -29,6 +30,10 @@ public:
 	UWorld* GetWorldFromContextObject(const UObject* Object) const;
 
 	void AddReferencedObjects(FReferenceCollector& Collector) override;
+
+	// The viewport client of the game's window; null when the engine shows no game window.
+	UPROPERTY()
+	UGameViewportClient* GameViewport = nullptr;
 
 	// On-screen debug messages (shown in the viewport of a real engine).
 	bool bEnableOnScreenDebugMessages = true;
