@@ -437,9 +437,9 @@ FFileStatData IFileManager::GetStatData(const TCHAR* FilenameOrDirectory) { retu
 
 void IFileManager::FindFiles(TArray<FString>& FileNames, const TCHAR* Filename, bool Files, bool Directories)
 {
-	const FString Spec(Filename);
-	FString Dir = FPaths::GetPath(Spec);
-	FString Pattern = FPaths::GetCleanFilename(Spec);
+	const FString Wildcard(Filename);
+	FString Dir = FPaths::GetPath(Wildcard);
+	FString Pattern = FPaths::GetCleanFilename(Wildcard);
 	if (Pattern.IsEmpty()) Pattern = TEXT("*");
 	if (Pattern == TEXT("*.*")) Pattern = TEXT("*");
 	struct FVisitor : IPlatformFile::FDirectoryVisitor

@@ -29,9 +29,9 @@ TArray<FScriptedDialogFilter> ParseFilterList(LPCWSTR List)
 		const FString Name = FromWide(At);
 		At += Name.Len() + 1;
 		if (!*At) break;
-		const FString Spec = FromWide(At);
-		At += Spec.Len() + 1;
-		Filters.Add({Name, Spec});
+		const FString Pattern = FromWide(At);
+		At += Pattern.Len() + 1;
+		Filters.Add({Name, Pattern});
 	}
 	return Filters;
 }

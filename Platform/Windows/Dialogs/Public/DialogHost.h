@@ -16,8 +16,8 @@ enum class EScriptedDialogKind : uint8
 struct FScriptedDialogFilter
 {
 	FString Name;
-	FString Spec;
-	bool operator==(const FScriptedDialogFilter& Other) const { return Name == Other.Name && Spec == Other.Spec; }
+	FString Pattern;
+	bool operator==(const FScriptedDialogFilter& Other) const { return Name == Other.Name && Pattern == Other.Pattern; }
 };
 
 struct FScriptedDialogRecord

@@ -115,9 +115,9 @@ bool FNativeFileDialogs::RunFileDialog(bool bSave, const FString& DialogTitle, c
 	SetDefaultFolder(Dialog, DefaultPath);
 
 	const TArray<FileSystemLibrary::FFileTypeFilter> Filters = FileSystemLibrary::ParseFileTypes(FileTypes);
-	TArray<COMDLG_FILTERSPEC> Specs;
-	for (const FileSystemLibrary::FFileTypeFilter& Filter : Filters) Specs.Add({*Filter.Description, *Filter.Pattern});
-	Dialog->SetFileTypes(UINT(Specs.Num()), Specs.GetData());
+	TArray<COMDLG_FILTERSPEC> TypeFilters;
+	for (const FileSystemLibrary::FFileTypeFilter& Filter : Filters) TypeFilters.Add({*Filter.Description, *Filter.Pattern});
+	Dialog->SetFileTypes(UINT(TypeFilters.Num()), TypeFilters.GetData());
 
 	bool bSuccess = false;
 	if (SUCCEEDED(Dialog->Show(GetOwnerWindow())))
