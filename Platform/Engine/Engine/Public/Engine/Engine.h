@@ -8,6 +8,7 @@
 #include "Engine.generated.h"
 
 class UWorld;
+class FAudioDevice;
 
 UCLASS(Abstract)
 class ENGINE_API UEngine : public UObject
@@ -27,6 +28,8 @@ public:
 
 	virtual UWorld* GetGameWorld() const { return nullptr; }
 	UWorld* GetWorldFromContextObject(const UObject* Object) const;
+	// The main audio device, or null when the engine runs without audio output.
+	FAudioDevice* GetMainAudioDeviceRaw() const;
 
 	void AddReferencedObjects(FReferenceCollector& Collector) override;
 
