@@ -343,11 +343,23 @@ FAudioDevice* FAudioDeviceManager::CreateMainAudioDevice()
 	FAudioPlatformSettings Settings;
 	int32 Rate = 0;
 	if (FParse::Value(FCommandLine::Get(), TEXT("-AudioMixerSampleRate="), Rate) && Rate > 0) Settings.SampleRate = Rate;
+	if (NextSampleRate > 0) Settings.SampleRate = NextSampleRate;
 	MainDevice = MakeUnique<FAudioDevice>(Settings);
 	return MainDevice.get();
 }
 
 void FAudioDeviceManager::ShutdownMainAudioDevice() { MainDevice.reset(); }
+
+void FAudioDeviceTestHooks::SetMainDeviceSampleRate(int32 SampleRate)
+{
+	FAudioDeviceManager& Manager = FAudioDeviceManager::Get();
+	Manager.NextSampleRate = SampleRate;
+	if (Manager.MainDevice) Manager.MainDevice->SetSampleRate(SampleRate);
+}
+
+void FAudioDeviceTestHooks::SetMainDeviceAvailable(bool bAvailable) { FAudioDeviceManager::Get().bAvailable.store(bAvailable); }
+
+FAudioDevice* FAudioDeviceTestHooks::GetMainDevice() { return FAudioDeviceManager::Get().MainDevice.get(); }
 
 // ---- tones --------------------------------------------------------------------------------------------------
 

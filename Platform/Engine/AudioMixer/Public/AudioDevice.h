@@ -113,8 +113,23 @@ public:
 	// Makes the main device at the rate of "-AudioMixerSampleRate=" on the command line (48000 without it).
 	FAudioDevice* CreateMainAudioDevice();
 	void ShutdownMainAudioDevice();
-	FAudioDevice* GetMainAudioDeviceRaw() const { return MainDevice.get(); }
+	// Null while the device is made unavailable (FAudioDeviceTestHooks).
+	FAudioDevice* GetMainAudioDeviceRaw() const { return bAvailable.load() ? MainDevice.get() : nullptr; }
 
 private:
+	friend struct FAudioDeviceTestHooks;
 	TUniquePtr<FAudioDevice> MainDevice;
+	std::atomic<bool> bAvailable{true};
+	// Rate of the next main device; 0: the command line's or 48000.
+	int32 NextSampleRate = 0;
+};
+
+// Test seams of the main audio device.
+struct AUDIOMIXER_API FAudioDeviceTestHooks
+{
+	// The rate of the running main device (when idle) and of every main device made from now on.
+	static void SetMainDeviceSampleRate(int32 SampleRate);
+	// False: UEngine::GetMainAudioDeviceRaw answers null, as on a machine without audio output.
+	static void SetMainDeviceAvailable(bool bAvailable);
+	static FAudioDevice* GetMainDevice();
 };

@@ -2,6 +2,7 @@
 
 #include "CoreTypes.h"
 #include "Containers/UnrealString.h"
+#include "GenericPlatform/GenericPlatformDriver.h"
 
 struct CORE_API FPlatformMisc
 {
@@ -14,4 +15,6 @@ struct CORE_API FPlatformMisc
 	static FString GetDeviceMakeAndModel();
 	// Test seam: the description GetDeviceMakeAndModel returns from now on (empty: the machine's own again).
 	static void SetDeviceMakeAndModel(const FString& Description);
+	// The driver record of the adapter with this description (GRHIAdapterName for the renderer's adapter).
+	static FGPUDriverInfo GetGPUDriverInfo(const FString& DeviceDescription);
 };
