@@ -208,11 +208,7 @@ void FAudioDevice::RenderBuffers(int32 Count)
 bool FAudioDevice::SetSampleRate(int32 InSampleRate)
 {
 	std::lock_guard<std::mutex> Lock(Mutex);
-	if (InSampleRate <= 0 || !Sources.IsEmpty()) return false;
-	for (const TSharedPtr<FMixerSubmix>& Mixer : MixerSubmixes)
-	{
-		if (Mixer->bRecording || !Mixer->Listeners.IsEmpty()) return false;
-	}
+	if (InSampleRate <= 0) return false;
 	PlatformSettings.SampleRate = InSampleRate;
 	return true;
 }

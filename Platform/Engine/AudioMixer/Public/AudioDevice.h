@@ -66,7 +66,7 @@ public:
 	void SetManualRendering(bool bManual);
 	// Manual rendering: renders Count buffers on the audio render thread and returns when they are delivered.
 	void RenderBuffers(int32 Count);
-	// Idle device only (no listener, recording or source): the rate of the buffers rendered from now on.
+	// The rate of the buffers rendered from the next one on; false for a rate that is not above 0.
 	bool SetSampleRate(int32 InSampleRate);
 	// Number of buffers rendered since the device started.
 	int64 GetNumBuffersRendered() const { return NumBuffersRendered.load(); }

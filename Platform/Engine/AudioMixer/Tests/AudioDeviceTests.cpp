@@ -126,15 +126,17 @@ TEST_F(AudioDeviceTest, RecordingCollectsWhatTheSubmixRendersUntilStopped)
 	EXPECT_FALSE(Device->IsRecording(nullptr));
 }
 
-TEST_F(AudioDeviceTest, SampleRateChangesOnlyWhileIdle)
+TEST_F(AudioDeviceTest, SampleRateAppliesFromTheNextBuffer)
 {
-	EXPECT_TRUE(Device->SetSampleRate(44100));
-	EXPECT_EQ(Device->GetPlatformSettings().SampleRate, 44100);
 	auto Listener = MakeShared<FCollectingListener>();
 	Device->RegisterSubmixBufferListener(Listener, *Device->GetMainSubmixObject());
-	EXPECT_FALSE(Device->SetSampleRate(48000));
+	Device->RenderBuffers(1);
+	EXPECT_TRUE(Device->SetSampleRate(44100));
+	EXPECT_FALSE(Device->SetSampleRate(0));
+	EXPECT_EQ(Device->GetPlatformSettings().SampleRate, 44100);
 	Device->RenderBuffers(1);
 	EXPECT_EQ(Listener->Rate, 44100);
+	EXPECT_DOUBLE_EQ(Device->GetAudioClock(), 1024.0 / 48000.0 + 1024.0 / 44100.0);
 }
 
 TEST_F(AudioDeviceTest, RealTimeRenderingFollowsTheDrivenClock)
