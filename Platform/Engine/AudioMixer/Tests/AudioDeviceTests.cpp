@@ -47,7 +47,11 @@ protected:
 		Device = MakeUnique<FAudioDevice>(FAudioPlatformSettings());
 		Device->SetManualRendering(true);
 	}
-	void TearDown() override { Device.reset(); }
+	void TearDown() override
+	{
+		Device.reset();
+		CollectGarbage();
+	}
 	USoundSubmix* MakeSubmix(const TCHAR* Name, USoundSubmix* Parent = nullptr)
 	{
 		USoundSubmix* Submix = NewObject<USoundSubmix>(GetTransientPackage(), USoundSubmix::StaticClass(), FName(Name));
@@ -178,4 +182,5 @@ TEST(ToneSoundLibrary, NeedsAMainDevice)
 	EXPECT_FALSE(UToneSoundLibrary::StopTone(Id));
 	EXPECT_EQ(Device->GetNumActiveSources(), 0);
 	FAudioDeviceManager::Get().ShutdownMainAudioDevice();
+	CollectGarbage();
 }
