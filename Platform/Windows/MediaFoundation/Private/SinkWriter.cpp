@@ -16,7 +16,10 @@
 //
 // Video target type (H.264) and encoding parameters (CODECAPI_ properties given with the input type)
 //   MF_MT_MPEG2_PROFILE 66 / 77 / 100        x264 profile "baseline" / "main" / "high" (AVCodecContext::profile
-//                                            for hardware encoders). Absent: "main". Other values are refused.
+//                                            for hardware encoders), and the stream signals that profile: main and
+//                                            high keep CABAC and high the 8x8 transform at every preset (x264
+//                                            would otherwise name the lowest profile the preset's tools need).
+//                                            Absent: "main". Other values are refused.
 //   MF_MT_AVG_BITRATE                        the mean bitrate, bit/s, unless CODECAPI_AVEncCommonMeanBitRate gives
 //                                            one; used by the bitrate modes below.
 //   CODECAPI_AVEncCommonRateControlMode
@@ -554,6 +557,10 @@ private:
 			{
 				av_dict_set(Options, "profile", ProfileName, 0);
 				av_dict_set(Options, "preset", Preset, 0);
+				// The stream signals the asked profile whatever the preset leaves out: x264 names the lowest
+				// profile its tools need, so main and high keep CABAC, and high the 8x8 transform.
+				if (Profile == eAVEncH264VProfile_High) av_dict_set(Options, "x264-params", "cabac=1:8x8dct=1", 0);
+				else if (Profile == eAVEncH264VProfile_Main) av_dict_set(Options, "x264-params", "cabac=1", 0);
 				if (bLowLatency) av_dict_set(Options, "tune", "zerolatency", 0);
 			}
 			Description = std::string("profile=") + ProfileName + " " + Line + " preset=" + Preset +
