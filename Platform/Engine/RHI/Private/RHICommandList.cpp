@@ -255,6 +255,18 @@ void FRHICommandList::DrawTexturedRect(const FRHITexturedRect& Rect)
 		else if (bHalfToBGRA)
 		{
 			const uint16* S = reinterpret_cast<const uint16*>(SrcRow);
+			if (bContiguous)
+			{
+				const uint16* T = S + int64(XMap[0]) * 4;
+				uint8* D = DstRow;
+				for (int32 I = 0; I < Count; ++I, T += 4, D += 4)
+				{
+					const uint8 R = ColourTable[T[0]], G = ColourTable[T[1]], B = ColourTable[T[2]], A = Tables->ToUnorm[T[3]];
+					const uint32 Packed = uint32(B) | (uint32(G) << 8) | (uint32(R) << 16) | (uint32(A) << 24);
+					std::memcpy(D, &Packed, 4);
+				}
+				continue;
+			}
 			for (int32 I = 0; I < Count; ++I)
 			{
 				const uint16* T = S + int64(XMap[I]) * 4;

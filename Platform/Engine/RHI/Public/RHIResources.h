@@ -96,6 +96,7 @@ using FRHITexture2D = FRHITexture;
 using FTextureRHIRef = TRefCountPtr<FRHITexture>;
 using FTexture2DRHIRef = FTextureRHIRef;
 
+// The CPU rasteriser clamps at the texture's edges whatever the address modes say; the filter is honoured.
 class RHI_API FRHISamplerState : public FRHIResource
 {
 public:

@@ -22,15 +22,10 @@ struct FRenderCommand
 std::atomic<uint32> GRenderThreadId{0};
 std::atomic<int32> GInlineDepth{0};
 
-std::mutex& HistoryMutex()
+std::mutex& CountsMutex()
 {
 	static std::mutex Mutex;
 	return Mutex;
-}
-TArray<FString>& History()
-{
-	static TArray<FString> Names;
-	return Names;
 }
 TMap<FString, int32>& RunCounts()
 {
@@ -41,10 +36,7 @@ TMap<FString, int32>& RunCounts()
 void Execute(FRenderCommand& Command)
 {
 	{
-		std::lock_guard<std::mutex> Lock(HistoryMutex());
-		TArray<FString>& Names = History();
-		if (Names.Num() >= 256) Names.RemoveAt(0);
-		Names.Add(Command.Name);
+		std::lock_guard<std::mutex> Lock(CountsMutex());
 		RunCounts().FindOrAdd(FString(Command.Name)) += 1;
 	}
 	Command.Work(FRHICommandListExecutor::GetImmediateCommandList());
@@ -145,16 +137,11 @@ void RenderCommandDetail::Enqueue(const TCHAR* Name, std::function<void(FRHIComm
 
 int32 GetRenderCommandRunCount(const TCHAR* Name)
 {
-	std::lock_guard<std::mutex> Lock(HistoryMutex());
+	std::lock_guard<std::mutex> Lock(CountsMutex());
 	const int32* Count = RunCounts().Find(FString(Name));
 	return Count ? *Count : 0;
 }
 
-TArray<FString> GetRecentRenderCommandNames()
-{
-	std::lock_guard<std::mutex> Lock(HistoryMutex());
-	return History();
-}
 
 struct FRenderCommandFence::FState
 {

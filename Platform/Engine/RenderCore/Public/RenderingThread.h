@@ -23,8 +23,6 @@ RENDERCORE_API bool IsInParallelRenderingThread();
 // Game thread: waits until every command enqueued so far has run.
 RENDERCORE_API void FlushRenderingCommands();
 
-// The names of the last render commands that ran (at most 256), oldest first.
-RENDERCORE_API TArray<FString> GetRecentRenderCommandNames();
 // How many render commands of this name have run since the process began.
 RENDERCORE_API int32 GetRenderCommandRunCount(const TCHAR* Name);
 

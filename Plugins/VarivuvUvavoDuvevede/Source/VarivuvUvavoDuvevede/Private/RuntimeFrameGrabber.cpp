@@ -45,10 +45,10 @@ void FRuntimeFrameGrabber::Tick(float DeltaTime)
 		Size.Y = (Size.Y / 2) * 2;
 		if (Size.X > 0 && Size.Y > 0)
 		{
+			if (GrabberCore) ReleaseCore();
 			Width.store(Size.X);
 			Height.store(Size.Y);
 			TimeSinceLastCapture = 0.0f;
-			if (GrabberCore) ReleaseCore();
 			GrabberCore = MakeShared<FFrameGrabberExt, ESPMode::ThreadSafe>(Source, Size, PF_B8G8R8A8);
 			GrabberCore->StartCapturingFrames();
 			bCapturing.exchange(1);
@@ -74,6 +74,11 @@ void FRuntimeFrameGrabber::Tick(float DeltaTime)
 		GrabberCore->CaptureThisFrame();
 	}
 
+	EnqueueFinishedFrames();
+}
+
+void FRuntimeFrameGrabber::EnqueueFinishedFrames()
+{
 	for (FCapturedFrameDataExt& Captured : GrabberCore->GetCapturedFrames())
 	{
 		FCapturedVideoFrame Frame;
@@ -90,17 +95,14 @@ void FRuntimeFrameGrabber::ReleaseCore()
 {
 	GrabberCore->StopCapturingFrames();
 	GrabberCore->Shutdown();
+	// Pictures the core mapped in its last frame are finished frames of this recording; keep them.
+	EnqueueFinishedFrames();
 	GrabberCore.Reset();
 }
 
 void FRuntimeFrameGrabber::Stop()
 {
-	if (GrabberCore)
-	{
-		GrabberCore->StopCapturingFrames();
-		GrabberCore->Shutdown();
-	}
-	GrabberCore.Reset();
+	if (GrabberCore) ReleaseCore();
 	Source.Reset();
 	bCapturing.exchange(0);
 	DebugFrameIndex.store(0);

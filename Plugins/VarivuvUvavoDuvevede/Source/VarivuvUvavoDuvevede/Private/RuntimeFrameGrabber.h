@@ -36,6 +36,8 @@ public:
 
 private:
 	void ReleaseCore();
+	// Moves the core's finished frames into the queue; game thread, the queue's only producer.
+	void EnqueueFinishedFrames();
 
 	TSharedPtr<IRuntimeFrameSource, ESPMode::ThreadSafe> Source;
 	TSharedPtr<FFrameGrabberExt, ESPMode::ThreadSafe> GrabberCore;

@@ -329,4 +329,25 @@ TEST_F(FrameGrabberTest, ShutdownWaitsForTheEndOfFrameHandlerThatIsRunning)
 	Engine.Step(2);
 	EXPECT_EQ(Source->TextureQueries.load(), Queries);
 }
+
+TEST(FrameGrabberSingleThreadedTest, CapturesTheSameWayWithoutARenderThread)
+{
+	FRHICPUDevice::ResetSimulation();
+	FScopedTestEngine Engine(TEXT("-onethread"));
+	ASSERT_FALSE(GIsThreadedRendering.load());
+	auto Source = MakeShared<FTestFrameSource, ESPMode::ThreadSafe>(FIntPoint(16, 8));
+	FFrameGrabberExt Core(Source, FIntPoint(16, 8), PF_B8G8R8A8);
+	Core.StartCapturingFrames();
+	TArray<int32> Pictures;
+	for (int32 Capture = 1; Capture <= 6; ++Capture)
+	{
+		Source->PaintPicture(Capture);
+		Core.CaptureThisFrame();
+		Engine.Step();
+		for (const FCapturedFrameDataExt& F : Core.GetCapturedFrames()) Pictures.Add(PixelAt(F.ColorBuffer, 16, 0, 0) == ColorForPicture(Capture - 2) ? Capture - 2 : -1);
+	}
+	Core.StopCapturingFrames();
+	Core.Shutdown();
+	EXPECT_EQ(Pictures, TArray<int32>({3, 4}));
+}
 } // namespace
