@@ -40,7 +40,7 @@ test: build
 
 # This machine has no NVIDIA or AMD adapter, so the demo forces the encoder for every vendor.
 DEMO_SWITCHES := -level=Demo -contentfile=Platform/Programs/Game/RecordDemo.content \
-	-ini:Engine:[/Script/VarivuvUvavoDuvevede.VarivuvUvavoDuvevedeSettings]:bForceHardwareAccelerationForAllVendors=True
+	'-ini:Engine:[/Script/VarivuvUvavoDuvevede.VarivuvUvavoDuvevedeSettings]:bForceHardwareAccelerationForAllVendors=True'
 
 demo: build
 	$(BUILD)/Platform/Programs/Game/Game $(DEMO_SWITCHES)

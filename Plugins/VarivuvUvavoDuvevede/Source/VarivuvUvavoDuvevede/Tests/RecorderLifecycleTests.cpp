@@ -153,6 +153,8 @@ TEST_F(RecorderTest, SecondStartFailsAndTheFirstRecordingContinues)
 	EXPECT_TRUE(Recorder->IsRecordingInProgress());
 	EXPECT_EQ(Recorder->GetLastRecordingFilepath(), First);
 	EXPECT_EQ(Probe->Started, 1);
+	// Outside manual capture a request is accepted and ignored.
+	EXPECT_TRUE(Recorder->CaptureSingleFrame());
 	Step(30);
 	Recorder->StopRecording_NativeAPI();
 	EXPECT_GE(ReadRecording(Utf8(First)).Video.Frames, 10);
