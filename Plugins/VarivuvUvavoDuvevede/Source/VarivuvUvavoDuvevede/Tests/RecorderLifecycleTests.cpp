@@ -107,11 +107,10 @@ TEST_F(RecorderTest, LastSecondsAndPostponingChooseTheEncoder)
 		EXPECT_EQ(IFileManager::Get().FileExists(*File), bWritesAsItGoes) << Case.LastSeconds << " " << Case.bPostpone;
 		Recorder->StopRecording_NativeAPI();
 		EXPECT_FALSE(Recorder->IsRecordingInProgress());
-		// The buffer-only encoder writes nothing at its stop.
-		if (Case.bBufferOnly)
-		{
-			EXPECT_FALSE(IFileManager::Get().FileExists(*File));
-		}
+		// The buffer-only encoder writes nothing at its stop; the others have written the file by then.
+		const FReadBackFile Read = ReadRecording(Utf8(File));
+		EXPECT_EQ(Read.bHasVideo, !Case.bBufferOnly) << Case.LastSeconds << " " << Case.bPostpone;
+		EXPECT_EQ(Read.bHasAudio, !Case.bBufferOnly);
 	}
 }
 
@@ -190,6 +189,31 @@ TEST_F(RecorderTest, AudioNeedsAMainDeviceAtASupportedRate)
 	EXPECT_FALSE(StartRenderTarget(PathOf("none.mp4")));
 	FAudioDeviceTestHooks::SetMainDeviceAvailable(true);
 	FAudioDeviceTestHooks::SetMainDeviceSampleRate(48000);
+}
+
+TEST_F(RecorderTest, ARecordingCarriesTheSoundOfItsOwnSubmix)
+{
+	// The fixture's tone (0.3) plays on the main submix; a louder one plays on a submix of its own.
+	USoundSubmix* Music = NewObject<USoundSubmix>(GetTransientPackage(), USoundSubmix::StaticClass(), FName(TEXT("Music")));
+	Music->AddToRoot();
+	UToneSoundLibrary::PlayTone(660.f, 0.5f, Music);
+	struct FCase
+	{
+		USoundSubmix* Submix;
+		float Peak;
+	};
+	// The main submix hears both (0.3 + 0.5 at their common peaks at most), the music submix only its own.
+	for (const FCase& Case : {FCase{Music, 0.5f}, FCase{nullptr, 0.8f}})
+	{
+		const FString File = PathOf(Case.Submix ? "music.mp4" : "main.mp4");
+		ASSERT_TRUE(Recorder->StartRecordingRenderTarget(Target, File, 30, 320, 180, FRuntimeEncoderSettings(), true, false, false, 0.f, false, Case.Submix));
+		Step(60);
+		Recorder->StopRecording_NativeAPI();
+		const FReadBackFile Read = ReadRecording(Utf8(File));
+		ASSERT_TRUE(Read.bHasAudio);
+		EXPECT_NEAR(Read.Audio.AudioPeak, Case.Peak, 0.06f) << Utf8(File);
+	}
+	Music->RemoveFromRoot();
 }
 
 TEST_F(RecorderTest, LatentStopWithoutARecordingResumesWithinTheCall)

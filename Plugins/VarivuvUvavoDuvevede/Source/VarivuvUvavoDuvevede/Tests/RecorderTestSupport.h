@@ -21,6 +21,7 @@
 #include "RenderTargetWriter.h"
 #include "RHIAdapterName.h"
 #include "RuntimeFrameGrabber.h"
+#include "Sound/SoundSubmix.h"
 #include "ToneSource.h"
 #include "UObject/Package.h"
 #include "UObject/UObjectGlobals.h"

@@ -8,6 +8,7 @@ extern "C" {
 }
 
 #include <algorithm>
+#include <cmath>
 
 namespace
 {
@@ -76,6 +77,14 @@ FReadBackFile ReadRecording(const std::string& Path, const std::vector<std::pair
 			if (D.Context->codec_type == AVMEDIA_TYPE_AUDIO)
 			{
 				Duration = double(Frame->nb_samples) / Frame->sample_rate;
+				if (Frame->format == AV_SAMPLE_FMT_FLTP && Result.Audio.AudioSamples > Frame->sample_rate / 10)
+				{
+					for (int Channel = 0; Channel < Frame->ch_layout.nb_channels; ++Channel)
+					{
+						const float* Samples = reinterpret_cast<const float*>(Frame->extended_data[Channel]);
+						for (int I = 0; I < Frame->nb_samples; ++I) Result.Audio.AudioPeak = std::max(Result.Audio.AudioPeak, std::abs(Samples[I]));
+					}
+				}
 				Result.Audio.AudioSamples += Frame->nb_samples;
 				++Result.Audio.Frames;
 			}

@@ -17,6 +17,8 @@ struct FReadBackStream
 	// Decoded video frames, or decoded audio frames (in samples per channel) for audio.
 	int64_t Frames = 0;
 	int64_t AudioSamples = 0;
+	// The largest sample magnitude of the decoded audio after its first 0.1 seconds (the coder's start-up).
+	float AudioPeak = 0;
 	// From the first presented sample to the end of the last, in seconds.
 	double Span = 0;
 	// Where the first presented sample begins and where the last one ends, in seconds from the file's start.
