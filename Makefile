@@ -38,8 +38,12 @@ build: configure
 test: build
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
 
+# This machine has no NVIDIA or AMD adapter, so the demo forces the encoder for every vendor.
+DEMO_SWITCHES := -level=Demo -contentfile=Platform/Programs/Game/RecordDemo.content \
+	'-ini:Engine:[/Script/VarivuvUvavoDuvevede.VarivuvUvavoDuvevedeSettings]:bForceHardwareAccelerationForAllVendors=True'
+
 demo: build
-	$(BUILD)/Platform/Programs/Game/Game
+	$(BUILD)/Platform/Programs/Game/Game $(DEMO_SWITCHES)
 
 tsan:
 	$(MAKE) test BUILD=build-tsan CMAKE_FLAGS="-DZORVA_TSAN=ON -DCMAKE_BUILD_TYPE=RelWithDebInfo"

@@ -104,8 +104,10 @@ private:
 	{
 		if constexpr (std::is_same_v<SampleType, int16> && std::is_floating_point_v<OtherType>)
 		{
-			const double Scaled = double(V) * 32767.0;
-			return int16(Scaled > 32767.0 ? 32767 : (Scaled < -32768.0 ? -32768 : int32(Scaled)));
+			// Limited to -1..1 first (a NaN becomes 1), then scaled and truncated: -1 gives -32767.
+			const float Upper = float(V) <= 1.f ? float(V) : 1.f;
+			const float Limited = Upper >= -1.f ? Upper : -1.f;
+			return int16(Limited * 32767.f);
 		}
 		else if constexpr (std::is_floating_point_v<SampleType> && std::is_same_v<OtherType, int16>)
 		{

@@ -1,4 +1,5 @@
 #include "Engine/Engine.h"
+#include "AudioDevice.h"
 #include "Engine/GameEngine.h"
 #include "Engine/World.h"
 #include "Tickable.h"
@@ -71,9 +72,19 @@ void FSubsystemCollectionBase::AddReferencedObjects(FReferenceCollector& Collect
 
 // ---- engines ------------------------------------------------------------------------------------------------
 
-void UEngine::Init() { EngineSubsystemCollection.Initialize(this); }
+void UEngine::Init()
+{
+	FAudioDeviceManager::Get().CreateMainAudioDevice();
+	EngineSubsystemCollection.Initialize(this);
+}
 
-void UEngine::PreExit() { EngineSubsystemCollection.Deinitialize(); }
+void UEngine::PreExit()
+{
+	EngineSubsystemCollection.Deinitialize();
+	FAudioDeviceManager::Get().ShutdownMainAudioDevice();
+}
+
+FAudioDevice* UEngine::GetMainAudioDeviceRaw() const { return FAudioDeviceManager::Get().GetMainAudioDeviceRaw(); }
 
 void UEngine::Tick(float DeltaSeconds) { FTickableGameObject::TickObjects(DeltaSeconds); }
 

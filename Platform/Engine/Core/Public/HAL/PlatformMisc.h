@@ -2,6 +2,7 @@
 
 #include "CoreTypes.h"
 #include "Containers/UnrealString.h"
+#include "GenericPlatform/GenericPlatformDriver.h"
 
 struct CORE_API FPlatformMisc
 {
@@ -10,4 +11,10 @@ struct CORE_API FPlatformMisc
 	static void RequestExit(bool bForce);
 	static int32 NumberOfCores();
 	static const TCHAR* GetPlatformName() { return TEXT("Windows"); }
+	// The device's description, "<make>|<model>": this machine's CPU vendor and model name.
+	static FString GetDeviceMakeAndModel();
+	// Test seam: the description GetDeviceMakeAndModel returns from now on (empty: the machine's own again).
+	static void SetDeviceMakeAndModel(const FString& Description);
+	// The driver record of the adapter with this description (GRHIAdapterName for the renderer's adapter).
+	static FGPUDriverInfo GetGPUDriverInfo(const FString& DeviceDescription);
 };

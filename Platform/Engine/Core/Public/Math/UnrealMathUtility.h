@@ -27,6 +27,8 @@ struct FMath
 	template <typename T> static constexpr T DivideAndRoundDown(T A, T B) { return A / B; }
 	static uint32 RoundUpToPowerOfTwo(uint32 Value)
 	{
+		// Above 2^31 the engine's shift by 32 wraps to 1.
+		if (Value > (1u << 31)) return 1;
 		uint32 Result = 1;
 		while (Result < Value) Result <<= 1;
 		return Result;

@@ -7,6 +7,7 @@
 #include "UObject/Object.h"
 #include "Engine.generated.h"
 
+class FAudioDevice;
 class UWorld;
 class UGameViewportClient;
 
@@ -27,6 +28,8 @@ public:
 	USubsystem* GetEngineSubsystemBase(UClass* SubsystemClass) const { return EngineSubsystemCollection.GetSubsystemInternal(SubsystemClass); }
 
 	virtual UWorld* GetGameWorld() const { return nullptr; }
+	// The main audio device: made by Init, gone after PreExit; null outside that time.
+	FAudioDevice* GetMainAudioDeviceRaw() const;
 	UWorld* GetWorldFromContextObject(const UObject* Object) const;
 
 	void AddReferencedObjects(FReferenceCollector& Collector) override;

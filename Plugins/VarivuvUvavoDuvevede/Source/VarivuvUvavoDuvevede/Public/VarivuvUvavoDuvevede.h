@@ -2,14 +2,23 @@
 #pragma once
 
 #include "CoreMinimal.h"
+#include "Async/Future.h"
 #include "Engine/LatentActionManager.h"
 #include "HAL/CriticalSection.h"
 #include "RuntimeEncoderSettings.h"
 #include "RuntimeSelectiveRenderingSettings.h"
 #include "Subsystems/EngineSubsystem.h"
 #include "UObject/ScriptDelegates.h"
+#include "UObject/WeakObjectPtr.h"
+
+#include <atomic>
+#include <mutex>
 #include "VarivuvUvavoDuvevede.generated.h"
 
+class FAudioFrameGrabber;
+class FRuntimeFrameGrabber;
+class IRuntimeFrameSource;
+class IRuntimeVideoEncoder;
 class UCameraComponent;
 class UCineCameraComponent;
 class UMaterialInterface;
@@ -132,7 +141,79 @@ public:
 	UPROPERTY(BlueprintAssignable)
 	FOnRuntimeRecordingEvent OnPreviewStopped;
 
+	// The frame rate, size, encoder settings and screen percentage of a preset. Custom (and any value outside
+	// the table) writes nothing, so the caller's starting values stay.
+	static void ResolvePreset(ERuntimeRecordingPreset Preset, int32& OutTargetFPS, int32& OutWidth, int32& OutHeight,
+		FRuntimeEncoderSettings& OutEncoderSettings, float& OutScreenPercentage);
+
+	void Deinitialize() override;
+
 private:
-	// Held around every start-recording operation.
+	// What one start operation asks for, filled on its stack.
+	struct FRecordingRequest
+	{
+		FString OutFilename;
+		int32 TargetFPS = 0;
+		// CreateEncoder rounds both down to even when either is odd.
+		int32 Width = 0;
+		int32 Height = 0;
+		FRuntimeEncoderSettings EncoderSettings;
+		// Manual capture always times frames by count, so it forces this on.
+		bool bFrameRateIndependent = false;
+		bool bAllowManualCaptureOnly = false;
+		// Off under manual capture.
+		bool bEnableAudioRecording = false;
+		// 0 or less: the whole recording goes to a file.
+		float LastSecondsToRecord = 0.f;
+		bool bPostponeEncoding = false;
+		// Null: the main submix.
+		USoundSubmix* InSubmix = nullptr;
+	};
+	static FRecordingRequest MakeRequest(const FString& OutFilename, int32 TargetFPS, int32 Width, int32 Height,
+		const FRuntimeEncoderSettings& EncoderSettings, bool bEnableAudioRecording, bool bFrameRateIndependent,
+		bool bAllowManualCaptureOnly, float LastSecondsToRecord, bool bPostponeEncoding, USoundSubmix* InSubmix);
+
+	// Game thread, under the lock: chooses, makes and sets up the encoder. False leaves Encoder as the start
+	// sequence must clear it.
+	bool CreateEncoder(FRecordingRequest& Request);
+	// Game thread, under the lock: starts the grabber on Source, the listener, the encoder and the pump.
+	bool StartCapture(const FRecordingRequest& Request, TSharedPtr<IRuntimeFrameSource, ESPMode::ThreadSafe> Source);
+	// The rest of every start after its checks: request, encoder, frame source, capture. MakeSource runs after
+	// CreateEncoder and gets the caller's sizes.
+	bool RunStartSequence(FRecordingRequest& Request, const TFunction<TSharedPtr<IRuntimeFrameSource, ESPMode::ThreadSafe>()>& MakeSource);
+	// Pump thread. Self is this recorder, taken on the game thread.
+	void PumpFrames(TWeakObjectPtr<UVarivuvUvavoDuvevede> Self);
+	// Game thread, a later frame: the end of a latent stop.
+	void FinishLatentStop(const FLatentActionInfo& LatentInfo, const TWeakObjectPtr<UObject>& CallbackTarget, bool bContextUsable);
+	// Resumes the latent node through CallbackTarget, a weak reference taken while the stop was called.
+	static void CompleteLatentAction(const FLatentActionInfo& LatentInfo, const TWeakObjectPtr<UObject>& CallbackTarget);
+	static TSharedPtr<IRuntimeFrameSource, ESPMode::ThreadSafe> MakeRenderTargetSource(UTextureRenderTarget2D* RenderTarget, int32 Width, int32 Height);
+
+	// Read and written atomically: the pump clears it while game-thread calls may use it. Every call into the
+	// encoder goes through a reference of its own, taken with GetEncoder.
+	TSharedPtr<IRuntimeVideoEncoder, ESPMode::ThreadSafe> GetEncoder() const;
+	void SetEncoder(TSharedPtr<IRuntimeVideoEncoder, ESPMode::ThreadSafe> NewEncoder);
+
+	mutable std::mutex EncoderSlotMutex;
+	TSharedPtr<IRuntimeVideoEncoder, ESPMode::ThreadSafe> Encoder;
+	// The current or last recording's grabber; replaced only by StartCapture while no recording runs.
+	TSharedPtr<FRuntimeFrameGrabber, ESPMode::ThreadSafe> FrameGrabber;
+	// The process-wide submix listener; not owned.
+	FAudioFrameGrabber* AudioListener = nullptr;
+	// A recording is in progress: on at the end of a successful start, off once the pump has returned.
+	std::atomic<int32> bIsRecording{0};
+	// Counts successful starts, so that a stop task clears bIsRecording only for the recording it stopped.
+	std::mutex RecordingSerialMutex;
+	uint32 RecordingSerial = 0;
+	// The pump's only stop signal.
+	std::atomic<int32> bPumpRunning{0};
+	// Completes when the pump loop has returned (the file is final).
+	TFuture<void> PumpFuture;
+	// Held around every start operation; recursive for its holder.
 	TUniquePtr<FCriticalSection> RecorderLock;
+	FString LastRecordingFilepath;
+	TSharedPtr<IRuntimeFrameSource, ESPMode::ThreadSafe> PreviewSource;
+	TWeakObjectPtr<UCameraComponent> PreviewCamera;
+
+	friend class FVarivuvUvavoDuvevedeTestAccess;
 };

@@ -1,0 +1,43 @@
+#include "HAL/PlatformMisc.h"
+#include "Misc/FileHelper.h"
+
+#include <mutex>
+
+namespace
+{
+std::mutex GDeviceMutex;
+FString GDeviceOverride;
+
+FString CpuInfoValue(const FString& CpuInfo, const TCHAR* Key)
+{
+	TArray<FString> Lines;
+	CpuInfo.ParseIntoArrayLines(Lines);
+	for (const FString& Line : Lines)
+	{
+		FString Name, Value;
+		if (Line.Split(TEXT(":"), &Name, &Value) && Name.TrimStartAndEnd() == Key) return Value.TrimStartAndEnd();
+	}
+	return FString();
+}
+} // namespace
+
+FString FPlatformMisc::GetDeviceMakeAndModel()
+{
+	{
+		std::lock_guard<std::mutex> Lock(GDeviceMutex);
+		if (!GDeviceOverride.IsEmpty()) return GDeviceOverride;
+	}
+	FString CpuInfo;
+	FFileHelper::LoadFileToString(CpuInfo, TEXT("/proc/cpuinfo"));
+	FString Make = CpuInfoValue(CpuInfo, TEXT("vendor_id"));
+	FString Model = CpuInfoValue(CpuInfo, TEXT("model name"));
+	if (Make.IsEmpty()) Make = TEXT("Generic");
+	if (Model.IsEmpty()) Model = TEXT("PC");
+	return Make + TEXT("|") + Model;
+}
+
+void FPlatformMisc::SetDeviceMakeAndModel(const FString& Description)
+{
+	std::lock_guard<std::mutex> Lock(GDeviceMutex);
+	GDeviceOverride = Description;
+}

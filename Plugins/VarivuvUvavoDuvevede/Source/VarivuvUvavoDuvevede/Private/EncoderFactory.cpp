@@ -1,0 +1,35 @@
+#include "EncoderFactory.h"
+
+#include "GenericPlatform/GenericPlatformDriver.h"
+#include "HAL/PlatformMisc.h"
+#include "HardwareEncoderProbe.h"
+#include "MediaFoundationVideoEncoder.h"
+#include "RHIAdapterName.h"
+#include "VarivuvUvavoDuvevedeSettings.h"
+
+namespace
+{
+constexpr uint32 VendorNVIDIA = 0x10DE;
+constexpr uint32 VendorAMD = 0x1002;
+} // namespace
+
+TSharedPtr<FMediaFoundationVideoEncoder, ESPMode::ThreadSafe> CreateEncoderForGPU()
+{
+	const UVarivuvUvavoDuvevedeSettings* RecorderSettings = GetDefault<UVarivuvUvavoDuvevedeSettings>();
+	const bool bUseHardwareAcceleration = RecorderSettings->bUseHardwareAcceleration;
+	const bool bForceForAllVendors = RecorderSettings->bForceHardwareAccelerationForAllVendors;
+
+	const uint32 Vendor = FPlatformMisc::GetGPUDriverInfo(GRHIAdapterName).VendorId;
+
+	TSharedPtr<FMediaFoundationVideoEncoder, ESPMode::ThreadSafe> Encoder;
+	if ((bUseHardwareAcceleration || bForceForAllVendors) &&
+		(Vendor == VendorNVIDIA || Vendor == VendorAMD || bForceForAllVendors))
+	{
+		Encoder = MakeShared<FMediaFoundationVideoEncoder, ESPMode::ThreadSafe>();
+	}
+	if (!Encoder && bUseHardwareAcceleration)
+	{
+		ProbeH264Encoders();
+	}
+	return Encoder;
+}

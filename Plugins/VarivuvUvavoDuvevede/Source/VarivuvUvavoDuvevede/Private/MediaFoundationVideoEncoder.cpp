@@ -1,0 +1,411 @@
+#include "MediaFoundationVideoEncoder.h"
+
+#include "HardwareEncoderProbe.h"
+#include "SampleBuffer.h"
+
+#include <cstring>
+
+#include "Windows/AllowWindowsPlatformTypes.h"
+#include <codecapi.h>
+#include "Windows/HideWindowsPlatformTypes.h"
+
+namespace
+{
+template <typename T>
+void SafeRelease(T*& Object)
+{
+	if (Object)
+	{
+		Object->Release();
+		Object = nullptr;
+	}
+}
+
+constexpr uint32 AudioChannels = 2;
+// 192 kbit/s.
+constexpr uint32 AudioAverageBytesPerSecond = 24000;
+// AAC LC, level 2.
+constexpr uint32 AacProfileLevel = 0x29;
+
+uint32 ProfileValue(ERuntimeEncoderProfile Profile)
+{
+	switch (Profile)
+	{
+	case ERuntimeEncoderProfile::Profile_Baseline: return eAVEncH264VProfile_Base;
+	case ERuntimeEncoderProfile::Profile_High: return eAVEncH264VProfile_High;
+	case ERuntimeEncoderProfile::Profile_Main:
+	default: return eAVEncH264VProfile_Main;
+	}
+}
+} // namespace
+
+FMediaFoundationVideoEncoder::~FMediaFoundationVideoEncoder()
+{
+	// The thread must stop while this part of the object still exists: it calls the writer operations.
+	FRuntimeVideoEncoder::StopEncoder();
+	EndThread();
+	ReleaseMediaObjects();
+}
+
+void FMediaFoundationVideoEncoder::ReleaseMediaObjects()
+{
+	SafeRelease(VideoInputType);
+	SafeRelease(VideoOutputType);
+	SafeRelease(AudioInputType);
+	SafeRelease(AudioOutputType);
+	SafeRelease(SinkWriter);
+}
+
+bool FMediaFoundationVideoEncoder::OpenWriter()
+{
+	if (FAILED(MFStartup(MF_VERSION, MFSTARTUP_FULL)))
+	{
+		return false;
+	}
+	bMediaFoundationStarted = true;
+
+	ProbeH264Encoders();
+
+	IMFAttributes* WriterAttributes = nullptr;
+	if (FAILED(MFCreateAttributes(&WriterAttributes, 3)))
+	{
+		return false;
+	}
+	// Opens the writer with the attribute store, which is released on every path from here.
+	const bool bOpened = [this, WriterAttributes]() -> bool {
+		if (FAILED(WriterAttributes->SetUINT32(MF_SINK_WRITER_DISABLE_THROTTLING, 1)) ||
+			FAILED(WriterAttributes->SetUINT32(MF_READWRITE_ENABLE_HARDWARE_TRANSFORMS, 1)) ||
+			FAILED(WriterAttributes->SetUINT32(MF_READWRITE_DISABLE_CONVERTERS, 0)))
+		{
+			return false;
+		}
+		SafeRelease(SinkWriter);
+		if (FAILED(MFCreateSinkWriterFromURL(*OutputPath, nullptr, WriterAttributes, &SinkWriter)))
+		{
+			return false;
+		}
+
+		if (bEnableAudio)
+		{
+			SafeRelease(AudioOutputType);
+			if (FAILED(MFCreateMediaType(&AudioOutputType)) ||
+				FAILED(AudioOutputType->SetGUID(MF_MT_MAJOR_TYPE, MFMediaType_Audio)) ||
+				FAILED(AudioOutputType->SetGUID(MF_MT_SUBTYPE, MFAudioFormat_AAC)) ||
+				FAILED(AudioOutputType->SetUINT32(MF_MT_AUDIO_BITS_PER_SAMPLE, 16)) ||
+				FAILED(AudioOutputType->SetUINT32(MF_MT_AUDIO_SAMPLES_PER_SECOND, uint32(AudioSampleRate))) ||
+				FAILED(AudioOutputType->SetUINT32(MF_MT_AUDIO_NUM_CHANNELS, AudioChannels)) ||
+				FAILED(AudioOutputType->SetUINT32(MF_MT_AUDIO_AVG_BYTES_PER_SECOND, AudioAverageBytesPerSecond)) ||
+				FAILED(AudioOutputType->SetUINT32(MF_MT_AAC_AUDIO_PROFILE_LEVEL_INDICATION, AacProfileLevel)) ||
+				FAILED(SinkWriter->AddStream(AudioOutputType, reinterpret_cast<DWORD*>(&AudioStreamIndex))))
+			{
+				return false;
+			}
+			SafeRelease(AudioInputType);
+			if (FAILED(MFCreateMediaType(&AudioInputType)) ||
+				FAILED(AudioInputType->SetGUID(MF_MT_MAJOR_TYPE, MFMediaType_Audio)) ||
+				FAILED(AudioInputType->SetGUID(MF_MT_SUBTYPE, MFAudioFormat_PCM)) ||
+				FAILED(AudioInputType->SetUINT32(MF_MT_AUDIO_BITS_PER_SAMPLE, 16)) ||
+				FAILED(AudioInputType->SetUINT32(MF_MT_AUDIO_SAMPLES_PER_SECOND, uint32(AudioSampleRate))) ||
+				FAILED(AudioInputType->SetUINT32(MF_MT_AUDIO_NUM_CHANNELS, AudioChannels)) ||
+				FAILED(SinkWriter->SetInputMediaType(AudioStreamIndex, AudioInputType, nullptr)))
+			{
+				return false;
+			}
+		}
+
+		SafeRelease(VideoOutputType);
+		if (FAILED(MFCreateMediaType(&VideoOutputType)) ||
+			FAILED(VideoOutputType->SetGUID(MF_MT_MAJOR_TYPE, MFMediaType_Video)) ||
+			FAILED(VideoOutputType->SetGUID(MF_MT_SUBTYPE, MFVideoFormat_H264)) ||
+			FAILED(VideoOutputType->SetUINT32(MF_MT_AVG_BITRATE, uint32(Settings.VideoBitrate))) ||
+			FAILED(VideoOutputType->SetUINT32(MF_MT_INTERLACE_MODE, MFVideoInterlace_Progressive)) ||
+			FAILED(VideoOutputType->SetUINT32(MF_MT_MAX_KEYFRAME_SPACING, uint32(Settings.KEYFRAME_INTERVAL))) ||
+			FAILED(MFSetAttributeSize(VideoOutputType, MF_MT_FRAME_SIZE, uint32(Width), uint32(Height))) ||
+			FAILED(MFSetAttributeRatio(VideoOutputType, MF_MT_FRAME_RATE, uint32(FrameRate), 1)) ||
+			FAILED(MFSetAttributeRatio(VideoOutputType, MF_MT_PIXEL_ASPECT_RATIO, 1, 1)) ||
+			FAILED(VideoOutputType->SetUINT32(MF_MT_MPEG2_PROFILE, ProfileValue(Settings.Profile))) ||
+			FAILED(SinkWriter->AddStream(VideoOutputType, reinterpret_cast<DWORD*>(&VideoStreamIndex))))
+		{
+			return false;
+		}
+		SafeRelease(VideoInputType);
+		if (FAILED(MFCreateMediaType(&VideoInputType)) ||
+			FAILED(VideoInputType->SetGUID(MF_MT_MAJOR_TYPE, MFMediaType_Video)) ||
+			FAILED(VideoInputType->SetGUID(MF_MT_SUBTYPE, MFVideoFormat_IYUV)) ||
+			FAILED(VideoInputType->SetUINT32(MF_MT_INTERLACE_MODE, MFVideoInterlace_Progressive)) ||
+			FAILED(MFSetAttributeSize(VideoInputType, MF_MT_FRAME_SIZE, uint32(Width), uint32(Height))) ||
+			FAILED(MFSetAttributeRatio(VideoInputType, MF_MT_FRAME_RATE, uint32(FrameRate), 1)) ||
+			FAILED(MFSetAttributeRatio(VideoInputType, MF_MT_PIXEL_ASPECT_RATIO, 1, 1)))
+		{
+			return false;
+		}
+
+		IMFAttributes* EncodingParameters = nullptr;
+		if (FAILED(MFCreateAttributes(&EncodingParameters, 3)))
+		{
+			return false;
+		}
+		const bool bQuality = Settings.RCMode != ERuntimeEncoderRCMode::RC_Bitrate;
+		bool bParametersSet = SUCCEEDED(EncodingParameters->SetUINT32(CODECAPI_AVEncCommonRateControlMode,
+			bQuality ? eAVEncCommonRateControlMode_Quality : eAVEncCommonRateControlMode_CBR));
+		if (bParametersSet && bQuality)
+		{
+			bParametersSet = SUCCEEDED(EncodingParameters->SetUINT32(CODECAPI_AVEncCommonQuality, uint32(Settings.TargetQuality)));
+		}
+		bParametersSet = bParametersSet &&
+			SUCCEEDED(EncodingParameters->SetUINT32(CODECAPI_AVEncCommonQualityVsSpeed, uint32(Settings.WIN_QualityVsSpeed))) &&
+			SUCCEEDED(EncodingParameters->SetUINT32(CODECAPI_AVEncCommonMeanBitRate, uint32(Settings.VideoBitrate))) &&
+			SUCCEEDED(EncodingParameters->SetUINT32(CODECAPI_AVLowLatencyMode, Settings.WIN_bUseLowLatencyEncoding ? 1 : 0)) &&
+			SUCCEEDED(SinkWriter->SetInputMediaType(VideoStreamIndex, VideoInputType, EncodingParameters));
+		EncodingParameters->Release();
+		if (!bParametersSet)
+		{
+			return false;
+		}
+
+		return SUCCEEDED(SinkWriter->BeginWriting());
+	}();
+	WriterAttributes->Release();
+	if (!bOpened)
+	{
+		return false;
+	}
+
+	VideoSampleTime = 0;
+	AudioSampleTime = 0;
+	// No frame before the first: its duration is one frame interval.
+	PreviousVideoTimestamp = -1;
+	return true;
+}
+
+void FMediaFoundationVideoEncoder::CloseWriter()
+{
+	ReleaseMediaObjects();
+	if (bMediaFoundationStarted)
+	{
+		bMediaFoundationStarted = false;
+		MFShutdown();
+	}
+	ScaledFrame.Pixels.Empty();
+	ConvertedAudio.Empty();
+}
+
+void FMediaFoundationVideoEncoder::Finalize()
+{
+	if (SinkWriter)
+	{
+		SinkWriter->Finalize();
+	}
+}
+
+const FCapturedVideoFrame& FMediaFoundationVideoEncoder::FitFrame(const FCapturedVideoFrame& Frame)
+{
+	if (Frame.Width == Width && Frame.Height == Height)
+	{
+		return Frame;
+	}
+	// Nearest-neighbour scaling: sources that miss the requested size do so rarely, and the file keeps one size.
+	ScaledFrame.Width = Width;
+	ScaledFrame.Height = Height;
+	ScaledFrame.Timestamp = Frame.Timestamp;
+	ScaledFrame.PixelFormat = Frame.PixelFormat;
+	ScaledFrame.Pixels.SetNumUninitialized(Width * Height * 4);
+	const uint32* Source = reinterpret_cast<const uint32*>(Frame.Pixels.GetData());
+	uint32* Dest = reinterpret_cast<uint32*>(ScaledFrame.Pixels.GetData());
+	for (int32 Y = 0; Y < Height; ++Y)
+	{
+		const int32 SourceY = int32((int64(Y) * Frame.Height) / Height);
+		const uint32* SourceRow = Source + int64(SourceY) * Frame.Width;
+		uint32* DestRow = Dest + int64(Y) * Width;
+		for (int32 X = 0; X < Width; ++X)
+		{
+			DestRow[X] = SourceRow[(int64(X) * Frame.Width) / Width];
+		}
+	}
+	return ScaledFrame;
+}
+
+bool FMediaFoundationVideoEncoder::WriteVideo(const FCapturedVideoFrame& InFrame)
+{
+	if (InFrame.Width < 1 || InFrame.Height < 1 || InFrame.Pixels.Num() < InFrame.Width * InFrame.Height * 4 ||
+		I420Buffer.Num() < (Width * Height * 3) / 2)
+	{
+		return false;
+	}
+	const FCapturedVideoFrame& Frame = FitFrame(InFrame);
+	ConvertBGRAToI420(Frame.Width, Frame.Height, Frame.Pixels.GetData(), Frame.Width * 4, PlaneY, PlaneU, PlaneV,
+		StrideY, StrideU, StrideV);
+
+	int64 Duration = 0;
+	if (bFrameRateIndependent)
+	{
+		UINT64 FrameInterval = 0;
+		MFFrameRateToAverageTimePerFrame(uint32(FrameRate), 1, &FrameInterval);
+		Duration = int64(FrameInterval);
+	}
+	else
+	{
+		VideoSampleTime = InFrame.Timestamp;
+		if (PreviousVideoTimestamp < 0)
+		{
+			UINT64 FrameInterval = 0;
+			MFFrameRateToAverageTimePerFrame(uint32(FrameRate), 1, &FrameInterval);
+			Duration = int64(FrameInterval);
+		}
+		else
+		{
+			Duration = InFrame.Timestamp - PreviousVideoTimestamp;
+		}
+		PreviousVideoTimestamp = InFrame.Timestamp;
+	}
+
+	const bool bWritten = WriteI420Sample(Duration);
+	if (bFrameRateIndependent)
+	{
+		VideoSampleTime += Duration;
+	}
+	return bWritten;
+}
+
+bool FMediaFoundationVideoEncoder::WriteI420Sample(int64 Duration)
+{
+	if (!SinkWriter)
+	{
+		return false;
+	}
+	const int32 Length = Width * Height * 3 / 2;
+	IMFMediaBuffer* Buffer = nullptr;
+	IMFSample* Sample = nullptr;
+	bool bWritten = false;
+	if (SUCCEEDED(MFCreateMemoryBuffer(DWORD(Length), &Buffer)))
+	{
+		DWORD MaxLength = 0;
+		BYTE* Data = nullptr;
+		if (SUCCEEDED(Buffer->GetMaxLength(&MaxLength)) && SUCCEEDED(Buffer->Lock(&Data, nullptr, nullptr)))
+		{
+			std::memcpy(Data, I420Buffer.GetData(), SIZE_T(Length));
+			bWritten = SUCCEEDED(Buffer->Unlock()) && SUCCEEDED(Buffer->SetCurrentLength(DWORD(Length))) &&
+				SUCCEEDED(MFCreateSample(&Sample)) && SUCCEEDED(Sample->AddBuffer(Buffer)) &&
+				SUCCEEDED(Sample->SetSampleTime(VideoSampleTime)) && SUCCEEDED(Sample->SetSampleDuration(Duration)) &&
+				SUCCEEDED(SinkWriter->WriteSample(VideoStreamIndex, Sample));
+		}
+	}
+	SafeRelease(Buffer);
+	SafeRelease(Sample);
+	return bWritten;
+}
+
+bool FMediaFoundationVideoEncoder::WriteAudio(const FCapturedAudioPacket& Packet)
+{
+	if (!SinkWriter)
+	{
+		return false;
+	}
+	if (!bFrameRateIndependent)
+	{
+		AudioSampleTime = Packet.Timestamp;
+	}
+
+	// The stream is declared stereo at AudioSampleRate: other packets are converted to it, so that their
+	// samples neither play at the wrong speed nor swap channels.
+	const Audio::TSampleBuffer<float>& Source = Packet.Buffer;
+	Audio::TSampleBuffer<float> Converted;
+	const Audio::TSampleBuffer<float>* Stereo = &Source;
+	const int32 SourceChannels = Source.GetNumChannels();
+	const int32 SourceRate = Source.GetSampleRate();
+	if (SourceChannels != int32(AudioChannels) || SourceRate != AudioSampleRate)
+	{
+		if (SourceChannels < 1 || SourceRate < 1)
+		{
+			return false;
+		}
+		const int32 SourceFrames = Source.GetNumSamples() / SourceChannels;
+		const int32 Frames = int32((int64(SourceFrames) * AudioSampleRate + SourceRate / 2) / SourceRate);
+		ConvertedAudio.SetNumUninitialized(Frames * int32(AudioChannels));
+		const float* In = Source.GetData();
+		const double Step = double(SourceRate) / double(AudioSampleRate);
+		for (int32 Frame = 0; Frame < Frames; ++Frame)
+		{
+			const double Position = Frame * Step;
+			const int32 Index = FMath::Min(int32(Position), SourceFrames - 1);
+			const int32 Next = FMath::Min(Index + 1, SourceFrames - 1);
+			const float Fraction = float(Position - Index);
+			for (int32 Channel = 0; Channel < int32(AudioChannels); ++Channel)
+			{
+				// Mono feeds both sides; of more channels the front pair is kept.
+				const int32 From = FMath::Min(Channel, SourceChannels - 1);
+				const float A = In[Index * SourceChannels + From];
+				const float B = In[Next * SourceChannels + From];
+				ConvertedAudio[Frame * int32(AudioChannels) + Channel] = A + (B - A) * Fraction;
+			}
+		}
+		Converted.CopyPCMData(ConvertedAudio.GetData(), ConvertedAudio.Num(), int32(AudioChannels), AudioSampleRate);
+		Stereo = &Converted;
+	}
+
+	const int64 Duration = int64(Stereo->GetSampleDuration() * 10000000.0f);
+	Audio::TSampleBuffer<int16> Int16Buffer;
+	Int16Buffer = *Stereo;
+	const int32 NumSamples = Int16Buffer.GetNumSamples();
+	const DWORD Bytes = DWORD(NumSamples) * sizeof(int16);
+
+	IMFMediaBuffer* Buffer = nullptr;
+	IMFSample* Sample = nullptr;
+	bool bWritten = false;
+	if (SUCCEEDED(MFCreateAlignedMemoryBuffer(Bytes, MF_1_BYTE_ALIGNMENT, &Buffer)))
+	{
+		BYTE* Data = nullptr;
+		if (SUCCEEDED(Buffer->Lock(&Data, nullptr, nullptr)))
+		{
+			if (Bytes > 0)
+			{
+				std::memcpy(Data, Int16Buffer.GetData(), Bytes);
+			}
+			bWritten = SUCCEEDED(Buffer->Unlock()) && SUCCEEDED(Buffer->SetCurrentLength(Bytes)) &&
+				SUCCEEDED(MFCreateSample(&Sample)) && SUCCEEDED(Sample->SetSampleTime(AudioSampleTime)) &&
+				SUCCEEDED(Sample->SetSampleDuration(Duration)) && SUCCEEDED(Sample->AddBuffer(Buffer)) &&
+				SUCCEEDED(SinkWriter->WriteSample(AudioStreamIndex, Sample));
+		}
+	}
+	SafeRelease(Buffer);
+	SafeRelease(Sample);
+	if (bWritten && bFrameRateIndependent)
+	{
+		AudioSampleTime += Duration;
+	}
+	return bWritten;
+}
+
+void FMediaFoundationVideoEncoder::ConvertBGRAToI420(int32 InWidth, int32 InHeight, const uint8* Source,
+	int32 SourceStride, uint8* DestY, uint8* DestU, uint8* DestV, int32 DestStrideY, int32 DestStrideU, int32 DestStrideV)
+{
+	const int32 BlockRows = InHeight >> 1;
+	const int32 BlockColumns = InWidth >> 1;
+	for (int32 I = 0; I < BlockRows; ++I)
+	{
+		const uint8* Row0 = Source + int64(2 * I) * SourceStride;
+		const uint8* Row1 = Row0 + SourceStride;
+		uint8* Y0 = DestY + int64(2 * I) * DestStrideY;
+		uint8* Y1 = Y0 + DestStrideY;
+		uint8* U = DestU + int64(I) * DestStrideU;
+		uint8* V = DestV + int64(I) * DestStrideV;
+		for (int32 J = 0; J < BlockColumns; ++J)
+		{
+			const uint8* P00 = Row0 + 8 * J;
+			const uint8* P01 = P00 + 4;
+			const uint8* P10 = Row1 + 8 * J;
+			const uint8* P11 = P10 + 4;
+			// The weights sum to 255, so no luma exceeds 254.
+			Y0[2 * J] = uint8((54 * P00[2] + 183 * P00[1] + 18 * P00[0]) >> 8);
+			Y0[2 * J + 1] = uint8((54 * P01[2] + 183 * P01[1] + 18 * P01[0]) >> 8);
+			Y1[2 * J] = uint8((54 * P10[2] + 183 * P10[1] + 18 * P10[0]) >> 8);
+			Y1[2 * J + 1] = uint8((54 * P11[2] + 183 * P11[1] + 18 * P11[0]) >> 8);
+			const int32 B = (P00[0] + P01[0] + P10[0] + P11[0]) >> 2;
+			const int32 G = (P00[1] + P01[1] + P10[1] + P11[1]) >> 2;
+			const int32 R = (P00[2] + P01[2] + P10[2] + P11[2]) >> 2;
+			// Both stay within 2..254: no limiting is needed after the arithmetic shift.
+			U[J] = uint8(((127 * B - 97 * G - 29 * R) >> 8) + 128);
+			V[J] = uint8(((127 * R - 115 * G - 11 * B) >> 8) + 128);
+		}
+	}
+}

@@ -1,0 +1,317 @@
+#include "RuntimeVideoEncoder.h"
+
+#include "AudioDevice.h"
+#include "Engine/Engine.h"
+#include "HAL/FileManager.h"
+#include "HAL/PlatformProcess.h"
+#include "Misc/DateTime.h"
+#include "Misc/Paths.h"
+#include "VarivuvUvavoDuvevedeSettings.h"
+
+namespace
+{
+// Runs the core's loop without a virtual call: the thread starts inside the core's constructor, before the
+// concrete encoder's part of the object exists.
+class FEncoderThreadBody final : public FRunnable
+{
+public:
+	explicit FEncoderThreadBody(TFunction<uint32()> InBody) : Body(MoveTemp(InBody)) {}
+	virtual uint32 Run() override { return Body(); }
+
+private:
+	TFunction<uint32()> Body;
+};
+} // namespace
+
+FRuntimeVideoEncoder::FRuntimeVideoEncoder()
+	: VideoRing(GetDefault<UVarivuvUvavoDuvevedeSettings>()->MaxLastSecondsToRecord)
+	, AudioRing(GetDefault<UVarivuvUvavoDuvevedeSettings>()->MaxLastSecondsToRecord)
+{
+	WakeEvent = FPlatformProcess::GetSynchEventFromPool(false);
+	ThreadBody = MakeUnique<FEncoderThreadBody>([this] { return EncoderRun(); });
+	Thread = FRunnableThread::Create(ThreadBody.get(), TEXT("RuntimeEncoderThread"), 0, TPri_Normal, ~uint64(0));
+}
+
+FRuntimeVideoEncoder::~FRuntimeVideoEncoder()
+{
+	if (bWriterOpen.load())
+	{
+		StopEncoder();
+	}
+	EndThread();
+}
+
+void FRuntimeVideoEncoder::EndThread()
+{
+	if (Thread)
+	{
+		bExitRequested.exchange(1);
+		WakeEvent->Trigger();
+		Thread->WaitForCompletion();
+		delete Thread;
+		Thread = nullptr;
+	}
+	if (WakeEvent)
+	{
+		FPlatformProcess::ReturnSynchEventToPool(WakeEvent);
+		WakeEvent = nullptr;
+	}
+}
+
+bool FRuntimeVideoEncoder::SetupEncoder(int32 InWidth, int32 InHeight, int32 TargetFPS,
+	const FRuntimeEncoderSettings& InSettings, bool bInFrameRateIndependent, bool bInEnableAudio,
+	float InLastSecondsToRecord, const FString& OutFilename)
+{
+	Width = InWidth;
+	Height = InHeight;
+	FrameRate = TargetFPS < 1 ? 30 : TargetFPS;
+	Settings = InSettings;
+	bFrameRateIndependent = bInFrameRateIndependent;
+	bEnableAudio = bInEnableAudio;
+
+	if (OutFilename.Equals(TEXT("%auto%"), ESearchCase::IgnoreCase))
+	{
+		OutputPath = FPaths::ProjectSavedDir() / FDateTime::Now().ToString(TEXT("%Y.%m.%d-%H.%M.%S"));
+	}
+	else
+	{
+		OutputPath = OutFilename;
+	}
+	if (OutputPath.EndsWith(TEXT("/"), ESearchCase::CaseSensitive))
+	{
+		return false;
+	}
+	if (!OutputPath.EndsWith(TEXT(".mp4"), ESearchCase::IgnoreCase))
+	{
+		OutputPath += TEXT(".mp4");
+	}
+
+	LastSecondsToRecord = InLastSecondsToRecord;
+	bLastSecondsMode.exchange(InLastSecondsToRecord > 0.f ? 1 : 0);
+	VideoRing.SetWindow(InLastSecondsToRecord);
+	AudioRing.SetWindow(InLastSecondsToRecord);
+	VideoBaseTimestamp = -1;
+	AudioBaseTimestamp = -1;
+
+	if (bEnableAudio)
+	{
+		FAudioDevice* AudioDevice = GEngine ? GEngine->GetMainAudioDeviceRaw() : nullptr;
+		if (!AudioDevice)
+		{
+			AudioSampleRate = -1;
+			return false;
+		}
+		AudioSampleRate = AudioDevice->GetPlatformSettings().SampleRate;
+		if (AudioSampleRate != 44100 && AudioSampleRate != 48000)
+		{
+			return false;
+		}
+	}
+
+	IFileManager& FileManager = IFileManager::Get();
+	OutputPath = FileManager.ConvertToAbsolutePathForExternalAppForWrite(*OutputPath);
+	const FString Folder = FPaths::GetPath(OutputPath);
+	if (!FileManager.DirectoryExists(*Folder))
+	{
+		if (!FileManager.MakeDirectory(*Folder, true))
+		{
+			return false;
+		}
+	}
+	else if (FileManager.GetStatData(*Folder).bIsReadOnly)
+	{
+		return false;
+	}
+
+	bOpenPending = true;
+	return true;
+}
+
+bool FRuntimeVideoEncoder::StartEncoder()
+{
+	FScopeLock Lock(&CriticalSection);
+	FramesWritten = 0;
+	bRunning.exchange(1);
+	return true;
+}
+
+void FRuntimeVideoEncoder::PushVideoFrame(FCapturedVideoFrame& Frame)
+{
+	if (bStopping.load() || !bRunning.load())
+	{
+		return;
+	}
+	VideoRing.Push(Frame);
+	if (!bLastSecondsMode.load())
+	{
+		WakeEvent->Trigger();
+	}
+}
+
+void FRuntimeVideoEncoder::PushAudio(const FCapturedAudioPacket& Packet)
+{
+	if (!HasAudioSupport() || bStopping.load() || !bRunning.load())
+	{
+		return;
+	}
+	AudioRing.Push(Packet);
+}
+
+bool FRuntimeVideoEncoder::StopEncoder()
+{
+	FScopeLock Lock(&CriticalSection);
+	if (!bRunning.load())
+	{
+		return true;
+	}
+	bStopping.exchange(1);
+	bPaused.exchange(0);
+
+	while (!VideoRing.IsEmpty() && !bFinished.load())
+	{
+		WakeEvent->Trigger();
+		FPlatformProcess::Sleep(0.03f);
+	}
+	while (bEnableAudio && HasAudioSupport() && !AudioRing.IsEmpty() && !bFinished.load())
+	{
+		WakeEvent->Trigger();
+		FPlatformProcess::Sleep(0.03f);
+	}
+
+	bRunning.exchange(0);
+	EndThread();
+	return true;
+}
+
+uint32 FRuntimeVideoEncoder::EncoderRun()
+{
+	for (;;)
+	{
+		if (bExitRequested.load())
+		{
+			return ResultOk;
+		}
+		WakeEvent->Wait();
+		const uint32 Result = DrainQueues();
+		if (Result != ResultOk)
+		{
+			bFinished.exchange(1);
+			ReleaseWriter();
+			return Result;
+		}
+		if (bWriterOpen.load() && FramesWritten > 0)
+		{
+			Finalize();
+			ReleaseWriter();
+		}
+	}
+}
+
+uint32 FRuntimeVideoEncoder::DrainQueues()
+{
+	while (bRunning.load())
+	{
+		if (bPaused.load())
+		{
+			FPlatformProcess::Sleep(0.001f);
+			continue;
+		}
+
+		FCapturedVideoFrame Frame;
+		if (VideoRing.Pop(Frame))
+		{
+			if (bLastSecondsMode.load())
+			{
+				if (VideoBaseTimestamp == -1)
+				{
+					VideoBaseTimestamp = Frame.Timestamp;
+				}
+				Frame.Timestamp -= VideoBaseTimestamp;
+			}
+			if (!bWriterOpen.load() && bOpenPending)
+			{
+				if (Width < 1 || Height < 1)
+				{
+					Width = Frame.Width;
+					Height = Frame.Height;
+				}
+				if (!TryOpenWriter())
+				{
+					bRunning.exchange(0);
+					return ResultOpenFailed;
+				}
+			}
+			if (bWriterOpen.load())
+			{
+				PrepareI420Buffer();
+				if (!WriteVideo(Frame))
+				{
+					return ResultVideoFailed;
+				}
+				++FramesWritten;
+			}
+		}
+
+		if (bEnableAudio && HasAudioSupport())
+		{
+			FCapturedAudioPacket Packet;
+			if (AudioRing.Pop(Packet))
+			{
+				if (bLastSecondsMode.load())
+				{
+					if (AudioBaseTimestamp == -1)
+					{
+						AudioBaseTimestamp = Packet.Timestamp;
+					}
+					Packet.Timestamp -= AudioBaseTimestamp;
+				}
+				if (bWriterOpen.load() && !WriteAudio(Packet))
+				{
+					return ResultAudioFailed;
+				}
+			}
+		}
+	}
+	return ResultOk;
+}
+
+bool FRuntimeVideoEncoder::TryOpenWriter()
+{
+	bOpenPending = false;
+	const bool bOpened = OpenWriter();
+	bWriterOpen.exchange(bOpened ? 1 : 0);
+	if (!bOpened)
+	{
+		CloseWriter();
+		bWriterOpen.exchange(0);
+		I420Buffer.Empty();
+		PlaneY = PlaneU = PlaneV = nullptr;
+		return false;
+	}
+	return true;
+}
+
+void FRuntimeVideoEncoder::ReleaseWriter()
+{
+	CloseWriter();
+	bWriterOpen.exchange(0);
+	I420Buffer.Empty();
+	PlaneY = PlaneU = PlaneV = nullptr;
+}
+
+void FRuntimeVideoEncoder::PrepareI420Buffer()
+{
+	if (!I420Buffer.IsEmpty() || Width < 1 || Height < 1)
+	{
+		return;
+	}
+	const int32 Size = (Width * Height * 3) / 2;
+	I420Buffer.SetNumZeroed(Size);
+	uint8* Start = I420Buffer.GetData();
+	PlaneY = Start;
+	StrideY = Width;
+	PlaneU = Start + Width * Height;
+	StrideU = (Width + 1) / 2;
+	PlaneV = Start + (Width * Height * 5) / 4;
+	StrideV = (Width + 1) / 2;
+}

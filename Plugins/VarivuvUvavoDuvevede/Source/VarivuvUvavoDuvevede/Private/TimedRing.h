@@ -1,0 +1,85 @@
+// TTimedRing: the encoder's bounded ring of frames or packets, with a window on the span of their timestamps.
+// One producer (the pump thread) pushes without a lock. Entries leave the ring in three ways: the consumer
+// takes them (the encoder thread, or a ring write-out on the game thread), and the window trim drops the oldest
+// on the producer side. Those removals are serialised by one lock, so that every entry leaves exactly once.
+#pragma once
+
+#include "CoreMinimal.h"
+#include "Containers/CircularQueue.h"
+#include "HAL/CriticalSection.h"
+#include "HAL/Event.h"
+#include "Templates/UniquePtr.h"
+
+template <typename T>
+class TTimedRing
+{
+public:
+	// Slots for this many entries per second of the largest window, so that a 60 fps recording fits with room.
+	static constexpr float EntriesPerSecond = 90.f;
+
+	// The capacity is fixed here, from the largest window the settings allow; all slots are allocated at once.
+	explicit TTimedRing(float InMaxSeconds)
+		: MaxSeconds(InMaxSeconds)
+		, Queue(MakeUnique<TCircularQueue<T>>(CapacityFor(InMaxSeconds)))
+	{
+	}
+
+	// The queue's requested capacity: a product of 0 or 1 gives one slot that holds nothing, and so does a
+	// negative one (as an unsigned value above 2^31).
+	static uint32 CapacityFor(float InMaxSeconds)
+	{
+		const float Product = InMaxSeconds * EntriesPerSecond;
+		const int32 N = Product >= 2147483520.f ? MAX_int32 : int32(Product);
+		return uint32(N);
+	}
+
+	// Game thread, before the recording starts. A window of 0 or below means no window: a trim on every push
+	// would discard entries the consumer has not taken yet.
+	void SetWindow(float LastSecondsToRecord)
+	{
+		WindowSeconds = LastSecondsToRecord > 0.f ? FMath::Min(MaxSeconds, LastSecondsToRecord) : MAX_flt;
+	}
+
+	// Producer only. Pushing a video frame moves its pixels into the ring; a full ring leaves the item untouched.
+	void Push(const T& Item)
+	{
+		const int64 Timestamp = Item.Timestamp;
+		if (FirstTimestamp == -1)
+		{
+			FirstTimestamp = Timestamp;
+		}
+		const float Span = float(double(Timestamp - FirstTimestamp) * 1e-7);
+		if (Span > WindowSeconds)
+		{
+			// One entry per push: the ring follows the window while items arrive at a steady rate.
+			FScopeLock Lock(&RemovalLock);
+			Queue->Dequeue();
+			const T* Oldest = Queue->Peek();
+			FirstTimestamp = Oldest ? Oldest->Timestamp : Timestamp;
+		}
+		Queue->Enqueue(Item);
+	}
+
+	// Any consumer. Moves the oldest entry out; false when the ring is empty.
+	bool Pop(T& OutItem)
+	{
+		FScopeLock Lock(&RemovalLock);
+		return Queue->Dequeue(OutItem);
+	}
+
+	bool IsEmpty() const { return Queue->IsEmpty(); }
+	uint32 Num() const { return Queue->Count(); }
+	// The most entries the ring holds at once.
+	uint32 Capacity() const { return Queue->Capacity(); }
+	float GetMaxSeconds() const { return MaxSeconds; }
+	float GetWindowSeconds() const { return WindowSeconds; }
+
+private:
+	const float MaxSeconds;
+	// Written before the recording starts; read by the producer.
+	float WindowSeconds = MAX_flt;
+	TUniquePtr<TCircularQueue<T>> Queue;
+	// Producer only: the oldest entry's timestamp as the trim tracks it, -1 until the first push.
+	int64 FirstTimestamp = -1;
+	FCriticalSection RemovalLock;
+};
