@@ -171,6 +171,7 @@ struct FHookState
 	GUID FailMajorType = GUID_NULL;
 	int32 FailAfter = -1;
 	int32 Accepted = 0;
+	~FHookState() { ClearRecord(); }
 	void ClearRecord()
 	{
 		SafeReleaseTyped(LastWriterAttributes);
