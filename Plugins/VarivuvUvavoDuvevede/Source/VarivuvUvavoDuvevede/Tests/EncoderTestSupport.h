@@ -2,6 +2,8 @@
 #pragma once
 
 #include "CoreMinimal.h"
+#include "HAL/PlatformMisc.h"
+#include "HAL/PlatformProcess.h"
 #include "AudioDevice.h"
 #include "BufferOnlyVideoEncoder.h"
 #include "CapturedAudioPacket.h"
