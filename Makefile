@@ -11,7 +11,7 @@ DEBIAN_PACKAGES := build-essential cmake ninja-build python3 pkg-config \
 	libavformat-dev libavcodec-dev libavutil-dev libswscale-dev libswresample-dev ffmpeg \
 	libjpeg62-turbo-dev libyuv-dev
 
-.PHONY: test demo deps configure build tsan asan bench clean
+.PHONY: test demo deps configure build tsan asan bench fuzz clean
 
 deps:
 	@missing=""; \
@@ -50,5 +50,10 @@ asan:
 bench:
 	$(MAKE) build BUILD=build-bench CMAKE_FLAGS="-DZORVA_BENCHMARKS=ON -DCMAKE_BUILD_TYPE=Release"
 
+# The libFuzzer targets (needs clang); see Fuzz/README.md for running them.
+fuzz:
+	CC=clang CXX=clang++ cmake -S . -B build-fuzz -G Ninja -DZORVA_FUZZ=ON -DZORVA_ASAN=ON -DCMAKE_BUILD_TYPE=RelWithDebInfo
+	cmake --build build-fuzz -j $(JOBS) --target FuzzLineReader FuzzFileTypes
+
 clean:
-	rm -rf build build-tsan build-asan build-bench
+	rm -rf build build-tsan build-asan build-bench build-fuzz

@@ -164,8 +164,31 @@ class Property:
 
 
 class Param:
-    def __init__(self, name, cpp_type, is_const, is_ref, has_default):
+    def __init__(self, name, cpp_type, is_const, is_ref, has_default, default=None):
         self.name, self.cpp_type, self.is_const, self.is_ref, self.has_default = name, cpp_type, is_const, is_ref, has_default
+        self.default = default
+
+
+def default_text(expr):
+    """A C++ default argument as the text form reflection imports ("CPP_Default_" metadata)."""
+    e = expr.strip()
+    m = re.match(r'^TEXT\s*\(\s*"(.*)"\s*\)$', e) or re.match(r'^"(.*)"$', e)
+    if m:
+        return m.group(1)
+    if e in ("nullptr", "NULL"):
+        return "None"
+    m = re.match(r"^[\w:]*::(\w+)$", e)
+    if m:
+        return m.group(1)
+    m = re.match(r"^(-?[0-9.]+(?:[eE][-+]?[0-9]+)?)[fF]?$", e)
+    if m:
+        return m.group(1)
+    if e in ("true", "false"):
+        return e
+    m = re.match(r"^F\w+\s*\(\s*\)$", e)
+    if m:
+        return None
+    return e
 
 
 class Function:
@@ -390,9 +413,11 @@ def parse_property(decl, keys, values, meta, access, line):
 def parse_param(text):
     text = re.sub(r"UPARAM\s*\([^)]*\)", "", text).strip()
     has_default = False
+    default = None
     parts = split_top(text, "=")
     if len(parts) > 1:
         has_default = True
+        default = default_text(parts[1])
         text = parts[0].strip()
     m = re.search(r"([A-Za-z_]\w*)\s*$", text)
     type_text = text[:m.start()].strip()
@@ -402,7 +427,7 @@ def parse_param(text):
     if is_const:
         bare = bare[len("const"):].strip()
     bare = bare.rstrip("&").strip()
-    return Param(m.group(1), normalize_type(bare), is_const, is_ref, has_default)
+    return Param(m.group(1), normalize_type(bare), is_const, is_ref, has_default, default)
 
 
 def parse_function(decl, keys, values, meta, access, line):
@@ -423,6 +448,9 @@ def parse_function(decl, keys, values, meta, access, line):
     if ret_const:
         ret = ret[len("const"):].strip()
     params = [parse_param(p) for p in split_top(params_text) if p.strip() and p.strip() != "void"]
+    for p in params:
+        if p.default is not None:
+            meta["CPP_Default_" + p.name] = p.default
     f = Function(name, normalize_type(ret), params, keys, values, meta, access, is_static, is_virtual,
                  bool(re.search(r"\bconst\b", tail)), line)
     f.ret_const = ret_const
@@ -717,6 +745,8 @@ class Generator:
                 flags.append("CLASS_MinimalAPI")
             if "transient" in low:
                 flags.append("CLASS_Transient")
+            if "editinlinenew" in low:
+                flags.append("CLASS_EditInlineNew")
             config = cpp_string(rec.values["config"]) if "config" in rec.values else "nullptr"
             ctor = ("std::is_abstract_v<%s> ? nullptr : &UE::Reflection::%s<%s>" %
                     (rec.name, "InitializerConstruct" if rec.has_initializer_ctor else "DefaultConstruct", rec.name))

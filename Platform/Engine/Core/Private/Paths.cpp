@@ -17,11 +17,6 @@ FString GProjectFilePath;
 
 bool IsSlash(TCHAR C) { return C == '/' || C == '\\'; }
 
-FString WorkingDir()
-{
-	char Buffer[4096];
-	return ::getcwd(Buffer, sizeof(Buffer)) ? FString(Buffer) : FString(TEXT("/"));
-}
 } // namespace
 
 FString FPaths::GetProjectFilePath()
@@ -216,7 +211,8 @@ bool FPaths::CollapseRelativeDirectories(FString& InPath)
 
 FString FPaths::ConvertRelativePathToFull(const FString& InPath)
 {
-	return ConvertRelativePathToFull(WorkingDir(), InPath);
+	// As the engine does: relative paths are taken against the executable's folder, not the working folder.
+	return ConvertRelativePathToFull(FString(FPlatformProcess::BaseDir()), InPath);
 }
 
 FString FPaths::ConvertRelativePathToFull(const FString& BasePath, const FString& InPath)

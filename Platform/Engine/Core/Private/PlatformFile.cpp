@@ -24,6 +24,12 @@ std::string ToNative(const TCHAR* Path)
 	return P.ToUtf8();
 }
 
+bool IsSymbolicLink(const TCHAR* Path)
+{
+	struct stat St;
+	return ::lstat(ToNative(Path).c_str(), &St) == 0 && S_ISLNK(St.st_mode);
+}
+
 FDateTime FromTimespec(const struct timespec& T)
 {
 	return FDateTime(1970, 1, 1) + FTimespan(int64(T.tv_sec) * ETimespan::TicksPerSecond + int64(T.tv_nsec) / 100);
@@ -159,6 +165,45 @@ public:
 		}
 		::closedir(Dir);
 		return bContinue;
+	}
+	// A symbolic link to a folder is visited as a folder but never entered: a link cycle would not end, and a link
+	// out of the tree would take the walk (and a recursive delete) somewhere else.
+	bool IterateDirectoryRecursively(const TCHAR* Directory, FDirectoryVisitor& Visitor) override
+	{
+		struct FRecurse : FDirectoryVisitor
+		{
+			FPosixPlatformFile& File;
+			FDirectoryVisitor& Inner;
+			FRecurse(FPosixPlatformFile& F, FDirectoryVisitor& V) : File(F), Inner(V) {}
+			bool Visit(const TCHAR* Name, bool bIsDirectory) override
+			{
+				if (!Inner.Visit(Name, bIsDirectory)) return false;
+				return !bIsDirectory || IsSymbolicLink(Name) || File.IterateDirectory(Name, *this);
+			}
+		} Recurse(*this, Visitor);
+		return IterateDirectory(Directory, Recurse);
+	}
+	// Removes links, not what they point to.
+	bool DeleteDirectoryRecursively(const TCHAR* Directory) override
+	{
+		if (IsSymbolicLink(Directory)) return false;
+		struct FCollector : FDirectoryVisitor
+		{
+			TArray<FString> Files, Dirs;
+			bool Visit(const TCHAR* Name, bool bIsDirectory) override
+			{
+				(bIsDirectory && !IsSymbolicLink(Name) ? Dirs : Files).Add(Name);
+				return true;
+			}
+		} Collector;
+		IterateDirectory(Directory, Collector);
+		for (const FString& File : Collector.Files)
+		{
+			if (!IsSymbolicLink(*File)) SetReadOnly(*File, false);
+			::unlink(ToNative(*File).c_str());
+		}
+		for (const FString& Dir : Collector.Dirs) DeleteDirectoryRecursively(*Dir);
+		return DeleteDirectory(Directory) && !DirectoryExists(Directory);
 	}
 	IFileHandle* OpenRead(const TCHAR* Filename, bool) override
 	{
@@ -392,9 +437,9 @@ FFileStatData IFileManager::GetStatData(const TCHAR* FilenameOrDirectory) { retu
 
 void IFileManager::FindFiles(TArray<FString>& FileNames, const TCHAR* Filename, bool Files, bool Directories)
 {
-	const FString Spec(Filename);
-	FString Dir = FPaths::GetPath(Spec);
-	FString Pattern = FPaths::GetCleanFilename(Spec);
+	const FString Wildcard(Filename);
+	FString Dir = FPaths::GetPath(Wildcard);
+	FString Pattern = FPaths::GetCleanFilename(Wildcard);
 	if (Pattern.IsEmpty()) Pattern = TEXT("*");
 	if (Pattern == TEXT("*.*")) Pattern = TEXT("*");
 	struct FVisitor : IPlatformFile::FDirectoryVisitor
@@ -439,6 +484,10 @@ void IFileManager::FindFilesRecursive(TArray<FString>& FileNames, const TCHAR* S
 FString IFileManager::ConvertToRelativePath(const TCHAR* Filename)
 {
 	FString Path = FPaths::ConvertRelativePathToFull(Filename);
+	// The engine's root lies on this machine's one root; a path with a drive letter is on another drive, and no
+	// relative path leads there.
+	const bool bOtherDrive = Path.Len() >= 2 && FChar::IsAlpha(Path[0]) && Path[1] == ':';
+	if (bOtherDrive) return Path;
 	const FString Base(FPlatformProcess::BaseDir());
 	FPaths::MakePathRelativeTo(Path, *Base);
 	return Path;

@@ -10,8 +10,9 @@
 namespace
 {
 std::mutex GEventPoolMutex;
-TArray<FEvent*> GAutoResetPool;
-TArray<FEvent*> GManualResetPool;
+// Pooled events live to the end of the process, as handed-out events may come back during static destruction.
+TArray<FEvent*>& GAutoResetPool = *new TArray<FEvent*>();
+TArray<FEvent*>& GManualResetPool = *new TArray<FEvent*>();
 std::atomic<int32> GEventsInUse{0};
 
 std::mutex GDllMutex;

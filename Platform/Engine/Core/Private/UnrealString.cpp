@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <ostream>
 
 namespace
 {
@@ -382,25 +383,25 @@ FString FString::PrintfImpl(const TCHAR* Format, const FStringFormatArg* Args, i
 			continue;
 		}
 		// Gather the conversion's flags, width and precision into a narrow format for snprintf.
-		std::string Spec = "%";
-		while (*P == '-' || *P == '+' || *P == ' ' || *P == '#' || *P == '0') Spec += char(*P++);
+		std::string Conversion = "%";
+		while (*P == '-' || *P == '+' || *P == ' ' || *P == '#' || *P == '0') Conversion += char(*P++);
 		if (*P == '*')
 		{
 			const FStringFormatArg* W = TakeArg();
-			Spec += std::to_string(W ? W->I : 0);
+			Conversion += std::to_string(W ? W->I : 0);
 			++P;
 		}
-		while (FChar::IsDigit(*P)) Spec += char(*P++);
+		while (FChar::IsDigit(*P)) Conversion += char(*P++);
 		if (*P == '.')
 		{
-			Spec += char(*P++);
+			Conversion += char(*P++);
 			if (*P == '*')
 			{
 				const FStringFormatArg* W = TakeArg();
-				Spec += std::to_string(W ? W->I : 0);
+				Conversion += std::to_string(W ? W->I : 0);
 				++P;
 			}
-			while (FChar::IsDigit(*P)) Spec += char(*P++);
+			while (FChar::IsDigit(*P)) Conversion += char(*P++);
 		}
 		while (*P == 'l' || *P == 'h' || *P == 'z' || *P == 'j' || *P == 't' || *P == 'L' || *P == 'I')
 		{
@@ -415,20 +416,20 @@ FString FString::PrintfImpl(const TCHAR* Format, const FStringFormatArg* Args, i
 		switch (Conv)
 		{
 		case 'd': case 'i':
-			Spec += "lld";
-			std::snprintf(Buffer, sizeof(Buffer), Spec.c_str(), (long long)(Arg ? (Arg->Kind == FStringFormatArg::Double ? int64(Arg->D) : Arg->I) : 0));
+			Conversion += "lld";
+			std::snprintf(Buffer, sizeof(Buffer), Conversion.c_str(), (long long)(Arg ? (Arg->Kind == FStringFormatArg::Double ? int64(Arg->D) : Arg->I) : 0));
 			break;
 		case 'u': case 'x': case 'X': case 'o':
-			Spec += "ll";
-			Spec += char(Conv);
-			std::snprintf(Buffer, sizeof(Buffer), Spec.c_str(), (unsigned long long)(Arg ? Arg->U : 0));
+			Conversion += "ll";
+			Conversion += char(Conv);
+			std::snprintf(Buffer, sizeof(Buffer), Conversion.c_str(), (unsigned long long)(Arg ? Arg->U : 0));
 			break;
 		case 'f': case 'F': case 'e': case 'E': case 'g': case 'G':
 		{
-			Spec += char(Conv);
+			Conversion += char(Conv);
 			double V = 0;
 			if (Arg) V = Arg->Kind == FStringFormatArg::Double ? Arg->D : (Arg->Kind == FStringFormatArg::Unsigned ? double(Arg->U) : double(Arg->I));
-			std::snprintf(Buffer, sizeof(Buffer), Spec.c_str(), V);
+			std::snprintf(Buffer, sizeof(Buffer), Conversion.c_str(), V);
 			break;
 		}
 		case 'c':
@@ -444,14 +445,14 @@ FString FString::PrintfImpl(const TCHAR* Format, const FStringFormatArg* Args, i
 			else if (Arg && Arg->Kind == FStringFormatArg::NarrowText && Arg->N) Text = FString(Arg->N).GetStd();
 			else if (!Arg || (Arg->Kind != FStringFormatArg::WideText && Arg->Kind != FStringFormatArg::NarrowText)) Text = u"(null)";
 			// Width and precision for strings are applied here, in UTF-16 units.
-			bool bLeft = Spec.find('-') != std::string::npos;
-			size_t Dot = Spec.find('.');
+			bool bLeft = Conversion.find('-') != std::string::npos;
+			size_t Dot = Conversion.find('.');
 			int Width = 0, Precision = -1;
 			std::string Digits;
-			for (size_t K = 1; K < (Dot == std::string::npos ? Spec.size() : Dot); ++K)
-				if (Spec[K] >= '0' && Spec[K] <= '9') Digits += Spec[K];
+			for (size_t K = 1; K < (Dot == std::string::npos ? Conversion.size() : Dot); ++K)
+				if (Conversion[K] >= '0' && Conversion[K] <= '9') Digits += Conversion[K];
 			if (!Digits.empty()) Width = std::atoi(Digits.c_str());
-			if (Dot != std::string::npos) Precision = std::atoi(Spec.c_str() + Dot + 1);
+			if (Dot != std::string::npos) Precision = std::atoi(Conversion.c_str() + Dot + 1);
 			if (Precision >= 0 && int(Text.size()) > Precision) Text.resize(Precision);
 			const int Pad = Width > int(Text.size()) ? Width - int(Text.size()) : 0;
 			if (!bLeft) Out.append(Pad, u' ');
@@ -497,4 +498,9 @@ TCHAR* FCString::Strncpy(TCHAR* Dest, const TCHAR* Src, int32 MaxLen)
 	for (; I < MaxLen - 1 && Src[I]; ++I) Dest[I] = Src[I];
 	if (MaxLen > 0) Dest[I] = 0;
 	return Dest;
+}
+
+void PrintTo(const FString& S, std::ostream* Os)
+{
+	*Os << '"' << S.ToUtf8() << '"';
 }

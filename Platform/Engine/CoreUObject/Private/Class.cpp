@@ -241,6 +241,11 @@ UClass* ConstructClass(const FClassParams& Params)
 	Class->MinAlignment = Params.Alignment;
 	Class->ClassConstructor = Params.Constructor;
 	ApplySpecifiers(Class, Params.Specifiers, Params.MetaData);
+	// Being creatable inline is inherited, as in the engine, unless a subclass opts out.
+	if (Class->GetSuperClass() && Class->GetSuperClass()->HasAnyClassFlags(CLASS_EditInlineNew) && !Class->HasSpecifier(TEXT("NotEditInlineNew")))
+	{
+		Class->ClassFlags = Class->ClassFlags | CLASS_EditInlineNew;
+	}
 	if (Params.Build) Params.Build(Class);
 	return Class;
 }
@@ -286,6 +291,13 @@ UFunction* ConstructFunction(UClass* Owner, const TCHAR* Package, const FFunctio
 	ApplySpecifiers(Function, Params.Specifiers, Params.MetaData);
 	// Signatures belong to their class or package but are not functions to call on it.
 	if (Owner && !bIsDelegate) Owner->AddFunction(Function);
+	if (Owner && bIsDelegate)
+	{
+		// Nothing else refers to a signature declared inside a class; it lives as long as the class, like every
+		// other reflection object.
+		static TArray<UFunction*>* ClassScopedSignatures = new TArray<UFunction*>();
+		ClassScopedSignatures->Add(Function);
+	}
 	return Function;
 }
 

@@ -261,7 +261,16 @@ FObjectProperty::FObjectProperty(FName InName, int32 InOffset, EPropertyFlags In
 
 UClass* FObjectProperty::GetPropertyClass() const
 {
-	if (!PropertyClass) PropertyClass = FindFirstObject<UClass>(*PropertyClassName);
+	if (!PropertyClass)
+	{
+		// Compiled-in classes are made on first use; one that nothing asked for yet is made now.
+		PropertyClass = FindFirstObject<UClass>(*PropertyClassName);
+		if (!PropertyClass)
+		{
+			ProcessNewlyLoadedUObjects();
+			PropertyClass = FindFirstObject<UClass>(*PropertyClassName);
+		}
+	}
 	return PropertyClass;
 }
 
@@ -382,7 +391,13 @@ void FArrayProperty::VisitReferences(void* PropertyValue, const TFunction<void(U
 
 UFunction* FMulticastDelegateProperty::GetSignatureFunction() const
 {
-	return FindFirstObject<UFunction>(*SignatureFunctionName);
+	UFunction* Signature = FindFirstObject<UFunction>(*SignatureFunctionName);
+	if (!Signature)
+	{
+		ProcessNewlyLoadedUObjects();
+		Signature = FindFirstObject<UFunction>(*SignatureFunctionName);
+	}
+	return Signature;
 }
 
 // ---- core structs -------------------------------------------------------------------------------------------
@@ -433,7 +448,17 @@ FReflectedCall::FReflectedCall(UObject* InTarget, FName FunctionName)
 	: Target(InTarget), Function(InTarget ? InTarget->FindFunction(FunctionName) : nullptr)
 {
 	Parms = AllocateParms(Function);
-	if (!Function) Error = FString::Printf(TEXT("no function %s; "), *FunctionName.ToString());
+	if (!Function)
+	{
+		Error = FString::Printf(TEXT("no function %s; "), *FunctionName.ToString());
+		return;
+	}
+	// Parameters left out take their declared defaults, as a Blueprint node passes them.
+	for (FProperty* Param : Function->GetParameters())
+	{
+		const FString* Default = Function->MetaData.Find(FName(FString(TEXT("CPP_Default_")) + Param->GetName()));
+		if (Default) Param->ImportText(**Default, Param->ContainerPtrToValuePtr(Parms));
+	}
 }
 
 FReflectedCall::FReflectedCall(UClass* LibraryClass, FName FunctionName)

@@ -12,8 +12,9 @@
 
 FUObjectArray& FUObjectArray::Get()
 {
-	static FUObjectArray Array;
-	return Array;
+	// Lives to the very end of the process: objects may still be released during static destruction.
+	static FUObjectArray* Array = new FUObjectArray();
+	return *Array;
 }
 
 int32 FUObjectArray::Allocate(UObject* Object)
@@ -217,6 +218,14 @@ UObject* StaticConstructObject_Internal(UClass* Class, UObject* Outer, FName Nam
 
 UObject* UObject::CreateDefaultSubobjectInternal(FName SubobjectName, UClass* Class)
 {
+	// A subclass may have asked, through this object's initializer, for a more derived class of the subobject.
+	for (int32 Index = GInitializerStack.Num() - 1; Index >= 0; --Index)
+	{
+		if (GInitializerStack[Index]->Obj != this) continue;
+		UClass* Override = GInitializerStack[Index]->GetDefaultSubobjectClassOverride(SubobjectName);
+		if (Override && Override->IsChildOf(Class)) Class = Override;
+		break;
+	}
 	return StaticConstructObject_Internal(Class, this, SubobjectName, EObjectFlags((ObjectFlags & RF_Transient) | RF_DefaultSubObject));
 }
 

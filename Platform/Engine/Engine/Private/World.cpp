@@ -16,14 +16,20 @@ void UWorld::Tick(float DeltaSeconds)
 	RealTimeSeconds += DeltaSeconds;
 	UnpausedTimeSeconds += DeltaSeconds;
 	if (!bPaused) TimeSeconds += DeltaSeconds;
+	TickActors(DeltaSeconds);
 	TimerManager->Tick(DeltaSeconds);
 	OnWorldTick.Broadcast(this, DeltaSeconds);
 }
 
-void UWorld::BeginPlay() { bBegunPlay = true; }
+void UWorld::BeginPlay()
+{
+	bBegunPlay = true;
+	BeginPlayActors();
+}
 
 void UWorld::DestroyWorld(bool)
 {
+	EndPlayActors();
 	bBegunPlay = false;
 	if (GWorld == this) GWorld = nullptr;
 	RemoveFromRoot();

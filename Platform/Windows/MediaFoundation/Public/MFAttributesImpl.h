@@ -25,52 +25,48 @@ public:
 	HRESULT STDMETHODCALLTYPE GetUINT32(REFGUID Key, UINT32* Value) override
 	{
 		std::lock_guard<std::recursive_mutex> Lock(Mutex);
-		const FItem* Item = FindTyped(Key, MF_ATTRIBUTE_UINT32);
-		if (!Item) return Find(Key) ? MF_E_INVALIDTYPE : MF_E_ATTRIBUTENOTFOUND;
-		if (!Value) return E_POINTER;
+		const FItem* Item = nullptr;
+		if (const HRESULT Hr = Lookup(Key, MF_ATTRIBUTE_UINT32, Value, Item); FAILED(Hr)) return Hr;
 		*Value = UINT32(Item->U64);
 		return S_OK;
 	}
 	HRESULT STDMETHODCALLTYPE GetUINT64(REFGUID Key, UINT64* Value) override
 	{
 		std::lock_guard<std::recursive_mutex> Lock(Mutex);
-		const FItem* Item = FindTyped(Key, MF_ATTRIBUTE_UINT64);
-		if (!Item) return Find(Key) ? MF_E_INVALIDTYPE : MF_E_ATTRIBUTENOTFOUND;
-		if (!Value) return E_POINTER;
+		const FItem* Item = nullptr;
+		if (const HRESULT Hr = Lookup(Key, MF_ATTRIBUTE_UINT64, Value, Item); FAILED(Hr)) return Hr;
 		*Value = Item->U64;
 		return S_OK;
 	}
 	HRESULT STDMETHODCALLTYPE GetDouble(REFGUID Key, double* Value) override
 	{
 		std::lock_guard<std::recursive_mutex> Lock(Mutex);
-		const FItem* Item = FindTyped(Key, MF_ATTRIBUTE_DOUBLE);
-		if (!Item) return Find(Key) ? MF_E_INVALIDTYPE : MF_E_ATTRIBUTENOTFOUND;
-		if (!Value) return E_POINTER;
+		const FItem* Item = nullptr;
+		if (const HRESULT Hr = Lookup(Key, MF_ATTRIBUTE_DOUBLE, Value, Item); FAILED(Hr)) return Hr;
 		*Value = Item->Double;
 		return S_OK;
 	}
 	HRESULT STDMETHODCALLTYPE GetGUID(REFGUID Key, GUID* Value) override
 	{
 		std::lock_guard<std::recursive_mutex> Lock(Mutex);
-		const FItem* Item = FindTyped(Key, MF_ATTRIBUTE_GUID);
-		if (!Item) return Find(Key) ? MF_E_INVALIDTYPE : MF_E_ATTRIBUTENOTFOUND;
-		if (!Value) return E_POINTER;
+		const FItem* Item = nullptr;
+		if (const HRESULT Hr = Lookup(Key, MF_ATTRIBUTE_GUID, Value, Item); FAILED(Hr)) return Hr;
 		*Value = Item->Guid;
 		return S_OK;
 	}
 	HRESULT STDMETHODCALLTYPE GetStringLength(REFGUID Key, UINT32* Length) override
 	{
 		std::lock_guard<std::recursive_mutex> Lock(Mutex);
-		const FItem* Item = FindTyped(Key, MF_ATTRIBUTE_STRING);
-		if (!Item) return Find(Key) ? MF_E_INVALIDTYPE : MF_E_ATTRIBUTENOTFOUND;
+		const FItem* Item = nullptr;
+		if (const HRESULT Hr = Lookup(Key, MF_ATTRIBUTE_STRING, Item); FAILED(Hr)) return Hr;
 		if (Length) *Length = UINT32(Item->String.size());
 		return S_OK;
 	}
 	HRESULT STDMETHODCALLTYPE GetString(REFGUID Key, LPWSTR Buffer, UINT32 BufferSize, UINT32* Length) override
 	{
 		std::lock_guard<std::recursive_mutex> Lock(Mutex);
-		const FItem* Item = FindTyped(Key, MF_ATTRIBUTE_STRING);
-		if (!Item) return Find(Key) ? MF_E_INVALIDTYPE : MF_E_ATTRIBUTENOTFOUND;
+		const FItem* Item = nullptr;
+		if (const HRESULT Hr = Lookup(Key, MF_ATTRIBUTE_STRING, Item); FAILED(Hr)) return Hr;
 		if (!Buffer || BufferSize < Item->String.size() + 1) return HRESULT_FROM_WIN32(122); // buffer too small
 		std::memcpy(Buffer, Item->String.c_str(), (Item->String.size() + 1) * sizeof(WCHAR));
 		if (Length) *Length = UINT32(Item->String.size());
@@ -79,9 +75,8 @@ public:
 	HRESULT STDMETHODCALLTYPE GetAllocatedString(REFGUID Key, LPWSTR* Value, UINT32* Length) override
 	{
 		std::lock_guard<std::recursive_mutex> Lock(Mutex);
-		const FItem* Item = FindTyped(Key, MF_ATTRIBUTE_STRING);
-		if (!Item) return Find(Key) ? MF_E_INVALIDTYPE : MF_E_ATTRIBUTENOTFOUND;
-		if (!Value) return E_POINTER;
+		const FItem* Item = nullptr;
+		if (const HRESULT Hr = Lookup(Key, MF_ATTRIBUTE_STRING, Value, Item); FAILED(Hr)) return Hr;
 		const size_t Bytes = (Item->String.size() + 1) * sizeof(WCHAR);
 		*Value = static_cast<LPWSTR>(CoTaskMemAlloc(Bytes));
 		if (!*Value) return E_OUTOFMEMORY;
@@ -92,16 +87,16 @@ public:
 	HRESULT STDMETHODCALLTYPE GetBlobSize(REFGUID Key, UINT32* BlobSize) override
 	{
 		std::lock_guard<std::recursive_mutex> Lock(Mutex);
-		const FItem* Item = FindTyped(Key, MF_ATTRIBUTE_BLOB);
-		if (!Item) return Find(Key) ? MF_E_INVALIDTYPE : MF_E_ATTRIBUTENOTFOUND;
+		const FItem* Item = nullptr;
+		if (const HRESULT Hr = Lookup(Key, MF_ATTRIBUTE_BLOB, Item); FAILED(Hr)) return Hr;
 		if (BlobSize) *BlobSize = UINT32(Item->Blob.size());
 		return S_OK;
 	}
 	HRESULT STDMETHODCALLTYPE GetBlob(REFGUID Key, UINT8* Buffer, UINT32 BufferSize, UINT32* BlobSize) override
 	{
 		std::lock_guard<std::recursive_mutex> Lock(Mutex);
-		const FItem* Item = FindTyped(Key, MF_ATTRIBUTE_BLOB);
-		if (!Item) return Find(Key) ? MF_E_INVALIDTYPE : MF_E_ATTRIBUTENOTFOUND;
+		const FItem* Item = nullptr;
+		if (const HRESULT Hr = Lookup(Key, MF_ATTRIBUTE_BLOB, Item); FAILED(Hr)) return Hr;
 		if (BufferSize < Item->Blob.size() || (!Buffer && !Item->Blob.empty())) return HRESULT_FROM_WIN32(122);
 		if (!Item->Blob.empty()) std::memcpy(Buffer, Item->Blob.data(), Item->Blob.size());
 		if (BlobSize) *BlobSize = UINT32(Item->Blob.size());
@@ -110,9 +105,8 @@ public:
 	HRESULT STDMETHODCALLTYPE GetAllocatedBlob(REFGUID Key, UINT8** Buffer, UINT32* Size) override
 	{
 		std::lock_guard<std::recursive_mutex> Lock(Mutex);
-		const FItem* Item = FindTyped(Key, MF_ATTRIBUTE_BLOB);
-		if (!Item) return Find(Key) ? MF_E_INVALIDTYPE : MF_E_ATTRIBUTENOTFOUND;
-		if (!Buffer) return E_POINTER;
+		const FItem* Item = nullptr;
+		if (const HRESULT Hr = Lookup(Key, MF_ATTRIBUTE_BLOB, Buffer, Item); FAILED(Hr)) return Hr;
 		*Buffer = static_cast<UINT8*>(CoTaskMemAlloc(Item->Blob.size()));
 		if (!*Buffer) return E_OUTOFMEMORY;
 		if (!Item->Blob.empty()) std::memcpy(*Buffer, Item->Blob.data(), Item->Blob.size());
@@ -122,8 +116,8 @@ public:
 	HRESULT STDMETHODCALLTYPE GetUnknown(REFGUID Key, REFIID Riid, void** Object) override
 	{
 		std::lock_guard<std::recursive_mutex> Lock(Mutex);
-		const FItem* Item = FindTyped(Key, MF_ATTRIBUTE_IUNKNOWN);
-		if (!Item) return Find(Key) ? MF_E_INVALIDTYPE : MF_E_ATTRIBUTENOTFOUND;
+		const FItem* Item = nullptr;
+		if (const HRESULT Hr = Lookup(Key, MF_ATTRIBUTE_IUNKNOWN, Item); FAILED(Hr)) return Hr;
 		return Item->Unknown ? Item->Unknown->QueryInterface(Riid, Object) : E_NOINTERFACE;
 	}
 	HRESULT STDMETHODCALLTYPE SetUINT32(REFGUID Key, UINT32 Value) override { FItem I{Key, MF_ATTRIBUTE_UINT32}; I.U64 = Value; return Set(std::move(I)); }
@@ -250,10 +244,19 @@ protected:
 		}
 		return nullptr;
 	}
-	const FItem* FindTyped(REFGUID Key, MF_ATTRIBUTE_TYPE Type) const
+	// The item under Key when it has the type asked for.
+	HRESULT Lookup(REFGUID Key, MF_ATTRIBUTE_TYPE Type, const FItem*& Item) const
 	{
-		const FItem* Item = Find(Key);
-		return Item && Item->Type == Type ? Item : nullptr;
+		Item = Find(Key);
+		if (!Item) return MF_E_ATTRIBUTENOTFOUND;
+		return Item->Type == Type ? S_OK : MF_E_INVALIDTYPE;
+	}
+	// The same, for a getter that also needs a place to write the value to.
+	template <typename OutType>
+	HRESULT Lookup(REFGUID Key, MF_ATTRIBUTE_TYPE Type, OutType* Out, const FItem*& Item) const
+	{
+		const HRESULT Hr = Lookup(Key, Type, Item);
+		return FAILED(Hr) ? Hr : (Out ? S_OK : E_POINTER);
 	}
 
 	mutable std::recursive_mutex Mutex;

@@ -185,7 +185,12 @@ public:
 		return Index;
 	}
 	template <typename... ArgsType>
-	T& Emplace_GetRef(ArgsType&&... Args) { return Data[Emplace(std::forward<ArgsType>(Args)...)]; }
+	T& Emplace_GetRef(ArgsType&&... Args)
+	{
+		// The index first: Emplace may move the elements, so Data must be read after it.
+		const int32 Index = Emplace(std::forward<ArgsType>(Args)...);
+		return Data[Index];
+	}
 	int32 Add(const T& Item) { return Emplace(Item); }
 	int32 Add(T&& Item) { return Emplace(MoveTemp(Item)); }
 	T& Add_GetRef(const T& Item) { return Data[Emplace(Item)]; }

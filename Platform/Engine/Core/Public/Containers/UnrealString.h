@@ -6,6 +6,7 @@
 #include "Containers/Array.h"
 #include "Templates/TypeHash.h"
 
+#include <iosfwd>
 #include <string>
 #include <string_view>
 #include <type_traits>
@@ -195,6 +196,8 @@ private:
 };
 
 CORE_API uint32 GetTypeHash(const FString& S);
+// Test output: the UTF-8 text in quotes.
+CORE_API void PrintTo(const FString& S, std::ostream* Os);
 
 // ASCII-only case rules, as the engine applies them to its strings.
 struct FChar

@@ -30,6 +30,8 @@ public:
 	void FindFiles(TArray<FString>& FoundFiles, const TCHAR* Directory, const TCHAR* FileExtension = nullptr);
 	void FindFilesRecursive(TArray<FString>& FileNames, const TCHAR* StartDirectory, const TCHAR* Filename,
 		bool Files, bool Directories, bool bClearFileNames = true);
+	// Relative to the executable's folder ("../" steps as needed) when the path lies on the engine's drive; a path
+	// with a drive letter is on another drive and stays absolute. Separators become "/" either way.
 	FString ConvertToRelativePath(const TCHAR* Filename);
 	FString ConvertToAbsolutePathForExternalAppForRead(const TCHAR* Filename);
 	FString ConvertToAbsolutePathForExternalAppForWrite(const TCHAR* Filename);

@@ -40,6 +40,7 @@ public:
 	static void NormalizeDirectoryName(FString& InPath);
 	static bool CollapseRelativeDirectories(FString& InPath);
 	static void RemoveDuplicateSlashes(FString& InPath);
+	// A relative path is taken against the executable's folder (BaseDir); "\" becomes "/", "." and ".." parts collapse.
 	static FString ConvertRelativePathToFull(const FString& InPath);
 	static FString ConvertRelativePathToFull(const FString& BasePath, const FString& InPath);
 	static bool MakePathRelativeTo(FString& InPath, const TCHAR* InRelativeTo);

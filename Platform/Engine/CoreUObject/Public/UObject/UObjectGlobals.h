@@ -70,12 +70,28 @@ public:
 	{
 		return InOuter->CreateDefaultSubobject<T>(SubobjectName, bTransient);
 	}
+	// Lets a subclass choose a more derived class for a default subobject that a base constructor creates by
+	// name; the base constructor then makes the subobject of that class.
+	// The class is looked up only when the subobject is made: this is called while a constructor's arguments are
+	// evaluated, before the object itself exists, when no reflection object may be made yet.
+	template <typename T>
+	const FObjectInitializer& SetDefaultSubobjectClass(FName SubobjectName) const
+	{
+		SubobjectClassOverrides.Add(SubobjectName, &T::StaticClass);
+		return *this;
+	}
+	UClass* GetDefaultSubobjectClassOverride(FName SubobjectName) const
+	{
+		UClass* (*const* Found)() = SubobjectClassOverrides.Find(SubobjectName);
+		return Found ? (*Found)() : nullptr;
+	}
 
 	UObject* Obj;
 	UClass* Class;
 	UObject* Outer;
 	FName Name;
 	EObjectFlags Flags;
+	mutable TMap<FName, UClass* (*)()> SubobjectClassOverrides;
 };
 
 // Iterates every live object of class T (and subclasses).

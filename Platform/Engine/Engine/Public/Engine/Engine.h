@@ -9,6 +9,7 @@
 
 class UWorld;
 class FAudioDevice;
+class UGameViewportClient;
 
 UCLASS(Abstract)
 class ENGINE_API UEngine : public UObject
@@ -32,6 +33,10 @@ public:
 	FAudioDevice* GetMainAudioDeviceRaw() const;
 
 	void AddReferencedObjects(FReferenceCollector& Collector) override;
+
+	// The viewport client of the game's window; null when the engine shows no game window.
+	UPROPERTY()
+	UGameViewportClient* GameViewport = nullptr;
 
 	// On-screen debug messages (shown in the viewport of a real engine).
 	bool bEnableOnScreenDebugMessages = true;

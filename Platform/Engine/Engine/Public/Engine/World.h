@@ -3,8 +3,20 @@
 
 #include "CoreMinimal.h"
 #include "TimerManager.h"
+#include "UObject/Class.h"
 #include "UObject/Object.h"
+#include "UObject/ObjectPtr.h"
 #include "World.generated.h"
+
+class AActor;
+
+// How an actor is spawned: its name (unique in the world when none is given) and its owner.
+struct FActorSpawnParameters
+{
+	FName Name;
+	AActor* Owner = nullptr;
+	EObjectFlags ObjectFlags = RF_Transactional;
+};
 
 namespace EWorldType
 {
@@ -40,12 +52,46 @@ public:
 	virtual void DestroyWorld(bool bInformEngineOfWorld = true);
 	static UWorld* CreateWorld(EWorldType::Type InWorldType, FName WorldName = NAME_None);
 
+	// Spawning (game thread): makes the actor with the world as its outer, places its root component, registers
+	// its components and, when the world has begun play, begins the actor's play. Null for a class that is not
+	// an actor or cannot be made.
+	AActor* SpawnActor(UClass* Class, const FVector* Location = nullptr, const FRotator* Rotation = nullptr,
+		const FActorSpawnParameters& SpawnParameters = FActorSpawnParameters());
+	AActor* SpawnActor(UClass* Class, const FTransform* Transform, const FActorSpawnParameters& SpawnParameters = FActorSpawnParameters());
+	template <typename T>
+	T* SpawnActor(const FActorSpawnParameters& SpawnParameters = FActorSpawnParameters())
+	{
+		return static_cast<T*>(SpawnActor(T::StaticClass(), nullptr, nullptr, SpawnParameters));
+	}
+	template <typename T>
+	T* SpawnActor(const FVector& Location, const FRotator& Rotation, const FActorSpawnParameters& SpawnParameters = FActorSpawnParameters())
+	{
+		return static_cast<T*>(SpawnActor(T::StaticClass(), &Location, &Rotation, SpawnParameters));
+	}
+	template <typename T>
+	T* SpawnActor(UClass* Class, const FTransform& Transform, const FActorSpawnParameters& SpawnParameters = FActorSpawnParameters())
+	{
+		return Class && Class->IsChildOf(T::StaticClass()) ? static_cast<T*>(SpawnActor(Class, &Transform, SpawnParameters)) : nullptr;
+	}
+	// Ends the actor's play, unregisters its components and marks it for destruction.
+	bool DestroyActor(AActor* Actor);
+	// The actors of the world, in spawn order.
+	const TArray<TObjectPtr<AActor>>& GetActors() const { return Actors; }
+
 	EWorldType::Type WorldType = EWorldType::Game;
 
 	// Per-world tick hooks for the world's contents (actors tick through it).
 	TMulticastDelegate<void(UWorld*, float)> OnWorldTick;
 
 private:
+	// Runs the tick functions of the actors and of their components for one frame.
+	void TickActors(float DeltaSeconds);
+	void BeginPlayActors();
+	void EndPlayActors();
+
+	UPROPERTY(Transient)
+	TArray<TObjectPtr<AActor>> Actors;
+
 	TUniquePtr<FTimerManager> TimerManager;
 	double TimeSeconds = 0;
 	double RealTimeSeconds = 0;

@@ -12,7 +12,7 @@
 #include "MFSinkWriterTestHooks.h"
 #include "MediaFoundationVideoEncoder.h"
 #include "Mp4Reader.h"
-#include "RHIAdapterName.h"
+#include "RHI.h"
 #include "RuntimeVideoEncoder.h"
 #include "VarivuvUvavoDuvevedeSettings.h"
 

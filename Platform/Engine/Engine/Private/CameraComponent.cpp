@@ -1,0 +1,3 @@
+#include "Camera/CameraComponent.h"
+
+UCameraComponent::UCameraComponent() = default;

@@ -1,0 +1,68 @@
+#include "RHI.h"
+
+#include <cstring>
+
+// Padding bytes carry this value, so a reader that ignores the row pitch sees it in its picture.
+static constexpr uint8 PaddingByte = 0xCD;
+
+FRHIGPUTextureReadback::FRHIGPUTextureReadback(FName RequestName) : Name(RequestName) {}
+
+FRHIGPUTextureReadback::~FRHIGPUTextureReadback() = default;
+
+void FRHIGPUTextureReadback::EnqueueCopy(FRHICommandList& RHICmdList, FRHITexture* Source, const FIntVector& Position, uint32 DestinationSlice, const FIntVector& Size)
+{
+	if (!Source) return;
+	const FIntPoint Extent = Source->GetSizeXY();
+	const int32 SrcX = FMath::Clamp(Position.X, 0, Extent.X);
+	const int32 SrcY = FMath::Clamp(Position.Y, 0, Extent.Y);
+	const int32 Width = FMath::Min(Size.X > 0 ? Size.X : Extent.X - SrcX, Extent.X - SrcX);
+	const int32 Height = FMath::Min(Size.Y > 0 ? Size.Y : Extent.Y - SrcY, Extent.Y - SrcY);
+	const int32 TexelBytes = GetPixelFormatBytes(Source->GetFormat());
+
+	CopySize = FIntPoint(Width, Height);
+	RowPitchInPixels = FRHICPUDevice::GetReadbackRowPitch(Width);
+	BufferHeight = FRHICPUDevice::GetReadbackBufferHeight(Height);
+	const int64 RowBytes = int64(RowPitchInPixels) * TexelBytes;
+	const int64 Total = RowBytes * BufferHeight;
+	if (Buffer.Num() != Total) Buffer.SetNumUninitialized(int32(Total));
+	const int64 CopyRowBytes = int64(Width) * TexelBytes;
+	const uint8* Src = Source->GetData() + (int64(SrcY) * Extent.X + SrcX) * TexelBytes;
+	uint8* Dst = Buffer.GetData();
+	if (RowBytes == CopyRowBytes && Width == Extent.X)
+	{
+		std::memcpy(Dst, Src, size_t(CopyRowBytes * Height));
+	}
+	else
+	{
+		for (int32 Row = 0; Row < Height; ++Row)
+		{
+			std::memcpy(Dst + Row * RowBytes, Src + int64(Row) * Source->GetRowBytes(), size_t(CopyRowBytes));
+			std::memset(Dst + Row * RowBytes + CopyRowBytes, PaddingByte, size_t(RowBytes - CopyRowBytes));
+		}
+	}
+	if (BufferHeight > Height) std::memset(Dst + Height * RowBytes, PaddingByte, size_t((BufferHeight - Height) * RowBytes));
+
+	if (!Fence) Fence = RHICreateGPUFence(Name);
+	Fence->WriteAtCurrentFrame();
+}
+
+bool FRHIGPUTextureReadback::IsReady() const
+{
+	return !Fence || (Fence->NumPendingWriteCommands.load() == 0 && Fence->Poll());
+}
+
+void* FRHIGPUTextureReadback::Lock(int32& OutRowPitchInPixels, int32* OutBufferHeight)
+{
+	bLocked = true;
+	if (!Fence || Buffer.Num() == 0)
+	{
+		OutRowPitchInPixels = 0;
+		if (OutBufferHeight) *OutBufferHeight = 0;
+		return nullptr;
+	}
+	OutRowPitchInPixels = RowPitchInPixels;
+	if (OutBufferHeight) *OutBufferHeight = BufferHeight;
+	return Buffer.GetData();
+}
+
+void FRHIGPUTextureReadback::Unlock() { bLocked = false; }

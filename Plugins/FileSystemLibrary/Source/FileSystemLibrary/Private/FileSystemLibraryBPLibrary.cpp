@@ -1,0 +1,151 @@
+// File and folder operations, path strings and listing.
+#include "FileSystemLibraryBPLibrary.h"
+#include "HAL/PlatformFileManager.h"
+#include "Misc/Paths.h"
+
+namespace
+{
+IPlatformFile& PlatformFile() { return FPlatformFileManager::Get().GetPlatformFile(); }
+
+bool StatPath(const FString& Path, FPathProperties& Out)
+{
+	IPlatformFile& File = PlatformFile();
+	if (!File.DirectoryExists(*Path) && !File.FileExists(*Path)) return false;
+	const FFileStatData Stat = File.GetStatData(*Path);
+	Out.CreationDate = Stat.CreationTime;
+	Out.AccessDate = Stat.AccessTime;
+	Out.ModificationDate = Stat.ModificationTime;
+	Out.FileSizeBytes = int32(uint32(uint64(Stat.FileSize) & 0xffffffffu));
+	Out.isDirectory = Stat.bIsDirectory;
+	Out.isReadOnly = Stat.bIsReadOnly;
+	return true;
+}
+
+bool ListFiles(TArray<FString>& Files, const FString& PathToDirectory, const FString& ExtensionFilter, bool bOnlyFilenames, bool bRecursive)
+{
+	IPlatformFile& File = PlatformFile();
+	if (!File.DirectoryExists(*PathToDirectory)) return false;
+	TArray<FString> Found;
+	if (bRecursive)
+	{
+		File.FindFilesRecursively(Found, *PathToDirectory, *ExtensionFilter);
+	}
+	else
+	{
+		File.FindFiles(Found, *PathToDirectory, *ExtensionFilter);
+	}
+	if (Found.Num() == 0) return false;
+	if (bOnlyFilenames)
+	{
+		for (FString& Entry : Found) Entry = FPaths::GetBaseFilename(Entry, true);
+	}
+	Files = MoveTemp(Found);
+	return true;
+}
+} // namespace
+
+bool UFileSystemLibraryBPLibrary::VerifyFile(FString PathToFile) { return PlatformFile().FileExists(*PathToFile); }
+
+bool UFileSystemLibraryBPLibrary::VerifyDirectory(FString PathToDirectory) { return PlatformFile().DirectoryExists(*PathToDirectory); }
+
+bool UFileSystemLibraryBPLibrary::VerifyAndCreateDirectory(FString PathToDirectory, bool CreateDirectory)
+{
+	IPlatformFile& File = PlatformFile();
+	if (File.DirectoryExists(*PathToDirectory)) return true;
+	if (!CreateDirectory) return false;
+	File.CreateDirectoryTree(*PathToDirectory);
+	return File.DirectoryExists(*PathToDirectory);
+}
+
+bool UFileSystemLibraryBPLibrary::CopyFile(FString PathToFile, FString DestinationFilePath)
+{
+	IPlatformFile& File = PlatformFile();
+	if (!File.FileExists(*PathToFile)) return false;
+	return File.CopyFile(*DestinationFilePath, *PathToFile, EPlatformFileRead::AllowWrite, EPlatformFileWrite::AllowRead);
+}
+
+bool UFileSystemLibraryBPLibrary::MoveFile(FString PathToFile, FString DestinationFilePath)
+{
+	IPlatformFile& File = PlatformFile();
+	if (!File.FileExists(*PathToFile)) return false;
+	return File.MoveFile(*DestinationFilePath, *PathToFile);
+}
+
+bool UFileSystemLibraryBPLibrary::RenameFile(FString PathToFile, FString NewFileName)
+{
+	IPlatformFile& File = PlatformFile();
+	if (!File.FileExists(*PathToFile)) return false;
+	const FString Destination = FPaths::GetPath(PathToFile) + TEXT("\\") + NewFileName;
+	return File.MoveFile(*Destination, *PathToFile);
+}
+
+bool UFileSystemLibraryBPLibrary::DeleteFile(FString PathToFile)
+{
+	IPlatformFile& File = PlatformFile();
+	if (!File.FileExists(*PathToFile)) return false;
+	return File.DeleteFile(*PathToFile);
+}
+
+bool UFileSystemLibraryBPLibrary::DeleteDirectory(FString PathToDirectory)
+{
+	// The platform file reads the empty path as the working folder; emptying that is never what content meant.
+	if (PathToDirectory.IsEmpty()) return false;
+	IPlatformFile& File = PlatformFile();
+	if (!File.DirectoryExists(*PathToDirectory)) return false;
+	return File.DeleteDirectoryRecursively(*PathToDirectory);
+}
+
+bool UFileSystemLibraryBPLibrary::CopyDirectory(FString PathToDirectory, FString NewPathToDirectory, bool AllowOvewrite)
+{
+	IPlatformFile& File = PlatformFile();
+	if (!File.DirectoryExists(*PathToDirectory)) return false;
+	if (!File.DirectoryExists(*NewPathToDirectory))
+	{
+		File.CreateDirectoryTree(*NewPathToDirectory);
+		if (!File.DirectoryExists(*NewPathToDirectory)) return false;
+	}
+	return File.CopyDirectoryTree(*NewPathToDirectory, *PathToDirectory, AllowOvewrite);
+}
+
+bool UFileSystemLibraryBPLibrary::MoveDirectory(FString PathToDirectory, FString NewPathToDirectory, bool AllowOvewrite)
+{
+	// Refused before the copy, so that nothing is copied either: the delete step would take the working folder.
+	if (PathToDirectory.IsEmpty()) return false;
+	if (!CopyDirectory(PathToDirectory, NewPathToDirectory, AllowOvewrite)) return false;
+	return DeleteDirectory(PathToDirectory);
+}
+
+bool UFileSystemLibraryBPLibrary::GetFileOrDirectoryProperties(FPathProperties& Properties, FString Path)
+{
+	FPathProperties Found;
+	if (!StatPath(Path, Found)) return false;
+	Properties = Found;
+	return true;
+}
+
+bool UFileSystemLibraryBPLibrary::GetFileOrDirectorySize(int32& FileSizeBytes, FString Path)
+{
+	FPathProperties Found;
+	if (!StatPath(Path, Found)) return false;
+	FileSizeBytes = Found.FileSizeBytes;
+	return true;
+}
+
+FString UFileSystemLibraryBPLibrary::GetFileExtension(FString Path) { return FPaths::GetExtension(Path, false); }
+
+FString UFileSystemLibraryBPLibrary::GetFileName(FString Path, bool IncludeExtension)
+{
+	return IncludeExtension ? FPaths::GetCleanFilename(Path) : FPaths::GetBaseFilename(Path, true);
+}
+
+FString UFileSystemLibraryBPLibrary::GetFilePath(FString Path) { return FPaths::GetPath(Path); }
+
+bool UFileSystemLibraryBPLibrary::GetFilesInDirectory(TArray<FString>& Files, FString PathToDirectory, FString ExtensionFilter, bool OnlyReturnFilenames)
+{
+	return ListFiles(Files, PathToDirectory, ExtensionFilter, OnlyReturnFilenames, false);
+}
+
+bool UFileSystemLibraryBPLibrary::GetFilesRecursivelyInDirectory(TArray<FString>& Files, FString PathToDirectory, FString ExtensionFilter, bool OnlyReturnFilenames)
+{
+	return ListFiles(Files, PathToDirectory, ExtensionFilter, OnlyReturnFilenames, true);
+}

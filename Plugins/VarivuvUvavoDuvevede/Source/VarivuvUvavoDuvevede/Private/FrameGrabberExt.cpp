@@ -1,0 +1,151 @@
+#include "FrameGrabberExt.h"
+
+#include "HAL/PlatformTime.h"
+#include "Misc/CoreDelegates.h"
+#include "Misc/ScopeLock.h"
+#include "RenderingThread.h"
+
+#include <cstring>
+
+namespace
+{
+constexpr int32 NumSurfaces = 2;
+
+int64 NowInTicks() { return FMath::RoundToInt64(FPlatformTime::Seconds() * 10000000.0); }
+} // namespace
+
+FFrameGrabberExt::FFrameGrabberExt(TSharedPtr<IRuntimeFrameSource, ESPMode::ThreadSafe> InSource, FIntPoint InTargetSize, EPixelFormat InPixelFormat)
+	: Source(MoveTemp(InSource)), TargetSize(InTargetSize)
+{
+	const FIntRect CaptureRect = Source ? Source->GetCaptureRect() : FIntRect(FIntPoint(0, 0), InTargetSize);
+	const FIntPoint TextureSize = Source ? Source->GetTextureSize() : InTargetSize;
+	Surfaces.Reserve(NumSurfaces);
+	for (int32 Index = 0; Index < NumSurfaces; ++Index)
+	{
+		FViewportSurfaceReaderExt& Surface = Surfaces.Emplace_GetRef(InPixelFormat, InTargetSize);
+		Surface.SetCaptureRect(CaptureRect);
+		Surface.SetTextureSize(TextureSize);
+	}
+	FlushRenderingCommands();
+}
+
+FFrameGrabberExt::~FFrameGrabberExt()
+{
+	if (EndFrameHandle.IsValid())
+	{
+		FCoreDelegates::OnEndFrameRT.Remove(EndFrameHandle);
+		EndFrameHandle.Reset();
+	}
+	if (OutstandingFrameCount.load() > 0) FlushRenderingCommands();
+}
+
+void FFrameGrabberExt::StartCapturingFrames()
+{
+	if (State != EFrameGrabberStateExt::Inactive) return;
+	State = EFrameGrabberStateExt::Active;
+	StartTime = NowInTicks();
+	CurrentFrameIndex = 0;
+	FramesDelivered = 0;
+	EndFrameHandle = FCoreDelegates::OnEndFrameRT.AddRaw(this, &FFrameGrabberExt::OnEndFrameRenderThread);
+}
+
+void FFrameGrabberExt::CaptureThisFrame()
+{
+	if (State != EFrameGrabberStateExt::Active) return;
+	OutstandingFrameCount.fetch_add(1);
+	ENQUEUE_RENDER_COMMAND(FrameGrabber_AppendFramePayload)([this](FRHICommandListImmediate&) { ++PendingCaptures; });
+}
+
+TArray<FCapturedFrameDataExt> FFrameGrabberExt::GetCapturedFrames()
+{
+	TArray<FCapturedFrameDataExt> Frames;
+	{
+		FScopeLock Lock(&CapturedFramesLock);
+		Swap(Frames, CapturedFrames);
+	}
+	return Frames;
+}
+
+void FFrameGrabberExt::StopCapturingFrames()
+{
+	if (State == EFrameGrabberStateExt::Active) State = EFrameGrabberStateExt::PendingShutdown;
+}
+
+void FFrameGrabberExt::Shutdown()
+{
+	State = EFrameGrabberStateExt::Inactive;
+	const FDelegateHandle Handle = EndFrameHandle;
+	ENQUEUE_RENDER_COMMAND(ShutdownFrameGrabberLambda)([Handle](FRHICommandListImmediate&) { FCoreDelegates::OnEndFrameRT.Remove(Handle); });
+	FRenderCommandFence Fence;
+	Fence.BeginFence();
+	Fence.Wait();
+	EndFrameHandle.Reset();
+}
+
+void FFrameGrabberExt::OnEndFrameRenderThread()
+{
+	TRefCountPtr<FRHITexture> Texture = Source ? Source->GetFrameTexture() : TRefCountPtr<FRHITexture>();
+	if (!Texture || PendingCaptures == 0) return;
+
+	if (Source->HasCPUFrame())
+	{
+		FCapturedFrameDataExt Frame;
+		if (Source->ReadCPUFrame(Frame))
+		{
+			--PendingCaptures;
+			{
+				FScopeLock Lock(&CapturedFramesLock);
+				CapturedFrames.Add(MoveTemp(Frame));
+			}
+			OutstandingFrameCount.fetch_sub(1);
+			++FramesDelivered;
+			return;
+		}
+	}
+
+	--PendingCaptures;
+	FViewportSurfaceReaderExt& Surface = Surfaces[CurrentFrameIndex];
+	Surface.ReadbackIfReady([this](void* Pixels, int32 RowPitchInPixels, int32 BufferHeight) {
+		// The first two pictures mapped after a start are dropped.
+		if (FramesDelivered > 1) OnFrameReady(CurrentFrameIndex, Pixels, RowPitchInPixels, BufferHeight);
+		++FramesDelivered;
+	});
+	Surface.ResolveRenderTarget(FRHICommandListExecutor::GetImmediateCommandList(), Texture, Source->IsFinalColor());
+	CurrentFrameIndex = (CurrentFrameIndex + 1) % Surfaces.Num();
+}
+
+void FFrameGrabberExt::OnFrameReady(int32 BufferIndex, void* Pixels, int32 RowPitchInPixels, int32 BufferHeight)
+{
+	if (Pixels)
+	{
+		FCapturedFrameDataExt Frame;
+		Frame.BufferSize = TargetSize;
+		Frame.PixelFormat = uint8(Surfaces[BufferIndex].GetPixelFormat());
+		Frame.Timestamp = NowInTicks() - StartTime;
+
+		const int32 RowBytes = TargetSize.X * 4;
+		Frame.ColorBuffer.SetNumUninitialized(RowBytes * TargetSize.Y);
+		const uint8* Src = static_cast<const uint8*>(Pixels);
+		uint8* Dst = Frame.ColorBuffer.GetData();
+		if (RowPitchInPixels == TargetSize.X && BufferHeight == TargetSize.Y)
+		{
+			std::memcpy(Dst, Src, size_t(RowBytes) * TargetSize.Y);
+		}
+		else
+		{
+			// Mapped rows may be padded; copy what fits and leave the rest of the frame as it is.
+			const int32 Rows = FMath::Min(BufferHeight, TargetSize.Y);
+			const int32 CopyBytes = FMath::Min(RowPitchInPixels, TargetSize.X) * 4;
+			if (CopyBytes < RowBytes || Rows < TargetSize.Y) std::memset(Dst, 0, size_t(RowBytes) * TargetSize.Y);
+			for (int32 Row = 0; Row < Rows; ++Row)
+			{
+				std::memcpy(Dst + size_t(Row) * CopyBytes, Src + size_t(Row) * RowPitchInPixels * 4, size_t(CopyBytes));
+			}
+		}
+		{
+			FScopeLock Lock(&CapturedFramesLock);
+			CapturedFrames.Add(MoveTemp(Frame));
+		}
+	}
+	OutstandingFrameCount.fetch_sub(1);
+}

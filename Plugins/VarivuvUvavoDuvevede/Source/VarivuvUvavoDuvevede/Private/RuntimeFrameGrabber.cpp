@@ -1,0 +1,130 @@
+#include "RuntimeFrameGrabber.h"
+
+#include "FrameGrabberExt.h"
+#include "HAL/FileManager.h"
+#include "ImageUtils.h"
+#include "Misc/FileHelper.h"
+#include "Misc/Paths.h"
+#include "VarivuvUvavoDuvevedeSettings.h"
+
+#include <cstring>
+
+FRuntimeFrameGrabber::FRuntimeFrameGrabber(TSharedPtr<IRuntimeFrameSource, ESPMode::ThreadSafe> InSource, int32 InTargetFPS)
+	: Source(MoveTemp(InSource)), TargetFPS(InTargetFPS == -1 ? 30 : InTargetFPS)
+{
+}
+
+FRuntimeFrameGrabber::~FRuntimeFrameGrabber()
+{
+	Stop();
+	FrameQueue.Empty();
+}
+
+bool FRuntimeFrameGrabber::Start(bool bInManualCaptureOnly)
+{
+	bManualCaptureOnly.exchange(bInManualCaptureOnly ? 1 : 0);
+	bStartRequested.exchange(1);
+	return true;
+}
+
+void FRuntimeFrameGrabber::RequestCapture() { PendingManualCaptures.fetch_add(1); }
+
+bool FRuntimeFrameGrabber::IsCapturing() const { return bCapturing.load() != 0; }
+
+void FRuntimeFrameGrabber::Tick(float DeltaTime)
+{
+	TimeSinceLastCapture += DeltaTime;
+	const float CaptureInterval = 1.0f / float(TargetFPS);
+
+	if (bStartRequested.load() != 0 && Source)
+	{
+		FIntPoint Size = Source->GetFrameSize();
+		// Frames are even-sized; a side that rounds down to 0 cannot make a frame, so such a source is waited for
+		// like one without a size.
+		Size.X = (Size.X / 2) * 2;
+		Size.Y = (Size.Y / 2) * 2;
+		if (Size.X > 0 && Size.Y > 0)
+		{
+			if (GrabberCore) ReleaseCore();
+			Width.store(Size.X);
+			Height.store(Size.Y);
+			TimeSinceLastCapture = 0.0f;
+			GrabberCore = MakeShared<FFrameGrabberExt, ESPMode::ThreadSafe>(Source, Size, PF_B8G8R8A8);
+			GrabberCore->StartCapturingFrames();
+			bCapturing.exchange(1);
+			DebugFrameIndex.store(0);
+			bStartRequested.exchange(0);
+		}
+	}
+
+	if (!GrabberCore) return;
+
+	if (bManualCaptureOnly.load() != 0)
+	{
+		if (PendingManualCaptures.load() > 0)
+		{
+			GrabberCore->CaptureThisFrame();
+			PendingManualCaptures.fetch_sub(1);
+		}
+	}
+	else if (TimeSinceLastCapture >= CaptureInterval)
+	{
+		// Time beyond the interval is dropped: after a long frame one capture, and the count starts again.
+		TimeSinceLastCapture = 0.0f;
+		GrabberCore->CaptureThisFrame();
+	}
+
+	EnqueueFinishedFrames();
+}
+
+void FRuntimeFrameGrabber::EnqueueFinishedFrames()
+{
+	for (FCapturedFrameDataExt& Captured : GrabberCore->GetCapturedFrames())
+	{
+		FCapturedVideoFrame Frame;
+		Frame.Pixels = MoveTemp(Captured.ColorBuffer);
+		Frame.Timestamp = Captured.Timestamp;
+		Frame.PixelFormat = Captured.PixelFormat;
+		Frame.Width = Width.load();
+		Frame.Height = Height.load();
+		FrameQueue.Enqueue(MoveTemp(Frame));
+	}
+}
+
+void FRuntimeFrameGrabber::ReleaseCore()
+{
+	GrabberCore->StopCapturingFrames();
+	GrabberCore->Shutdown();
+	// Pictures the core mapped in its last frame are finished frames of this recording; keep them.
+	EnqueueFinishedFrames();
+	GrabberCore.Reset();
+}
+
+void FRuntimeFrameGrabber::Stop()
+{
+	if (GrabberCore) ReleaseCore();
+	Source.Reset();
+	bCapturing.exchange(0);
+	DebugFrameIndex.store(0);
+	bStartRequested.exchange(0);
+}
+
+bool FRuntimeFrameGrabber::PopFrame(FCapturedVideoFrame& OutFrame)
+{
+	if (!FrameQueue.Dequeue(OutFrame)) return false;
+
+	const UVarivuvUvavoDuvevedeSettings* Settings = GetDefault<UVarivuvUvavoDuvevedeSettings>();
+	if (Settings && Settings->bDebugDumpEachFrame)
+	{
+		const FString FileName = FString::Printf(TEXT("FrameGrabber_frame_%d.jpg"), DebugFrameIndex.load());
+		const FString Path = IFileManager::Get().ConvertToAbsolutePathForExternalAppForWrite(*(FPaths::ProjectSavedDir() / FileName));
+
+		TArray<FColor> Colors;
+		Colors.SetNumUninitialized(OutFrame.Pixels.Num() / 4);
+		if (Colors.Num() > 0) std::memcpy(Colors.GetData(), OutFrame.Pixels.GetData(), size_t(Colors.Num()) * 4);
+		TArray<uint8> Compressed;
+		FImageUtils::CompressImageArray(Width.load(), Height.load(), Colors, Compressed);
+		if (FFileHelper::SaveArrayToFile(Compressed, *Path)) DebugFrameIndex.fetch_add(1);
+	}
+	return true;
+}
