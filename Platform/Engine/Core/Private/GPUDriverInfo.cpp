@@ -3,8 +3,6 @@
 #include "GenericPlatform/GenericPlatformDriver.h"
 #include "HAL/PlatformMisc.h"
 
-
-
 FGPUDriverInfo FPlatformMisc::GetGPUDriverInfo(const FString& DeviceDescription)
 {
 	FGPUDriverInfo Info;
