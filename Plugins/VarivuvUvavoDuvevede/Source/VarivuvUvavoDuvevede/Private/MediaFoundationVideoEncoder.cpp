@@ -413,16 +413,46 @@ struct FChannels
 	__m256i B, G, R;
 };
 
-__attribute__((target("avx2"))) inline FChannels SplitChannels(const uint8* Pixels)
+// Byte picks that spread one channel of four pixels into 16-bit lanes: into the lane's low half (the first
+// vector) or its high half (the second).
+__attribute__((target("avx2"))) inline __m256i ChannelPick(int32 Channel, bool bHighHalf)
 {
-	const __m256i Mask = _mm256_set1_epi32(0xFF);
+	alignas(32) int8 Pick[32];
+	for (int32 I = 0; I < 32; ++I) Pick[I] = int8(0x80);
+	for (int32 Lane = 0; Lane < 2; ++Lane)
+		for (int32 P = 0; P < 4; ++P) Pick[Lane * 16 + (bHighHalf ? 8 : 0) + 2 * P] = int8(4 * P + Channel);
+	return _mm256_load_si256(reinterpret_cast<const __m256i*>(Pick));
+}
+
+struct FChannelPicks
+{
+	__m256i Low[3];
+	__m256i High[3];
+};
+
+__attribute__((target("avx2"))) const FChannelPicks& Picks()
+{
+	static const FChannelPicks Table = [] {
+		FChannelPicks T;
+		for (int32 C = 0; C < 3; ++C)
+		{
+			T.Low[C] = ChannelPick(C, false);
+			T.High[C] = ChannelPick(C, true);
+		}
+		return T;
+	}();
+	return Table;
+}
+
+__attribute__((target("avx2"))) inline FChannels SplitChannels(const uint8* Pixels, const FChannelPicks& P)
+{
 	const __m256i First = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(Pixels));
 	const __m256i Second = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(Pixels + 32));
 	// 16-bit lanes in the order 0-3, 8-11 | 4-7, 12-15 of the 16 pixels.
 	FChannels C;
-	C.B = _mm256_packus_epi32(_mm256_and_si256(First, Mask), _mm256_and_si256(Second, Mask));
-	C.G = _mm256_packus_epi32(_mm256_and_si256(_mm256_srli_epi32(First, 8), Mask), _mm256_and_si256(_mm256_srli_epi32(Second, 8), Mask));
-	C.R = _mm256_packus_epi32(_mm256_and_si256(_mm256_srli_epi32(First, 16), Mask), _mm256_and_si256(_mm256_srli_epi32(Second, 16), Mask));
+	C.B = _mm256_or_si256(_mm256_shuffle_epi8(First, P.Low[0]), _mm256_shuffle_epi8(Second, P.High[0]));
+	C.G = _mm256_or_si256(_mm256_shuffle_epi8(First, P.Low[1]), _mm256_shuffle_epi8(Second, P.High[1]));
+	C.R = _mm256_or_si256(_mm256_shuffle_epi8(First, P.Low[2]), _mm256_shuffle_epi8(Second, P.High[2]));
 	return C;
 }
 
@@ -438,13 +468,14 @@ __attribute__((target("avx2"))) void ConvertRowPairAVX2(const uint8* Row0, const
 	// Undoes the lane order of packing twice: 4-pixel groups 0, 2, 4, 6 | 1, 3, 5, 7.
 	const __m256i GroupOrder = _mm256_setr_epi32(0, 4, 1, 5, 2, 6, 3, 7);
 	const __m256i Offset = _mm256_set1_epi16(128);
+	const FChannelPicks& P = Picks();
 	int32 J = 0;
 	for (; J + 16 <= Blocks; J += 16)
 	{
-		const FChannels A0 = SplitChannels(Row0 + 8 * J);
-		const FChannels B0 = SplitChannels(Row0 + 8 * J + 64);
-		const FChannels A1 = SplitChannels(Row1 + 8 * J);
-		const FChannels B1 = SplitChannels(Row1 + 8 * J + 64);
+		const FChannels A0 = SplitChannels(Row0 + 8 * J, P);
+		const FChannels B0 = SplitChannels(Row0 + 8 * J + 64, P);
+		const FChannels A1 = SplitChannels(Row1 + 8 * J, P);
+		const FChannels B1 = SplitChannels(Row1 + 8 * J + 64, P);
 
 		const __m256i Luma0 = _mm256_permutevar8x32_epi32(_mm256_packus_epi16(Luma(A0), Luma(B0)), GroupOrder);
 		const __m256i Luma1 = _mm256_permutevar8x32_epi32(_mm256_packus_epi16(Luma(A1), Luma(B1)), GroupOrder);
