@@ -6,6 +6,10 @@
 #include "RHIStaticStates.h"
 
 RHI_API extern ERHIFeatureLevel::Type GMaxRHIFeatureLevel;
+// The description of the display adapter the renderer uses: filled at start-up from the machine's first display
+// adapter ("NVIDIA", "AMD" or "Intel" after its PCI vendor), empty on a machine without one. Tests set it to
+// pose as another adapter.
+RHI_API extern FString GRHIAdapterName;
 
 // Render thread, at the end of each rendered frame: the "GPU" finishes that frame.
 RHI_API void RHIEndFrame();

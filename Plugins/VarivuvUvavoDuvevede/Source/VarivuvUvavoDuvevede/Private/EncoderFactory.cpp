@@ -4,7 +4,7 @@
 #include "HAL/PlatformMisc.h"
 #include "HardwareEncoderProbe.h"
 #include "MediaFoundationVideoEncoder.h"
-#include "RHIAdapterName.h"
+#include "RHI.h"
 #include "VarivuvUvavoDuvevedeSettings.h"
 
 namespace

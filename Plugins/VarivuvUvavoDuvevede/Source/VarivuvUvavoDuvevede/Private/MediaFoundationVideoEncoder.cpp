@@ -5,6 +5,10 @@
 
 #include <cstring>
 
+#if defined(__x86_64__) || defined(_M_X64)
+#include <immintrin.h>
+#endif
+
 #include "Windows/AllowWindowsPlatformTypes.h"
 #include <codecapi.h>
 #include "Windows/HideWindowsPlatformTypes.h"
@@ -376,6 +380,132 @@ bool FMediaFoundationVideoEncoder::WriteAudio(const FCapturedAudioPacket& Packet
 	return bWritten;
 }
 
+namespace
+{
+// One row pair of 2 x 2 blocks, from block column First to Last (exclusive).
+inline void ConvertBlocks(const uint8* Row0, const uint8* Row1, uint8* Y0, uint8* Y1, uint8* U, uint8* V, int32 First, int32 Last)
+{
+	for (int32 J = First; J < Last; ++J)
+	{
+		const uint8* P00 = Row0 + 8 * J;
+		const uint8* P01 = P00 + 4;
+		const uint8* P10 = Row1 + 8 * J;
+		const uint8* P11 = P10 + 4;
+		// The weights sum to 255, so no luma exceeds 254.
+		Y0[2 * J] = uint8((54 * P00[2] + 183 * P00[1] + 18 * P00[0]) >> 8);
+		Y0[2 * J + 1] = uint8((54 * P01[2] + 183 * P01[1] + 18 * P01[0]) >> 8);
+		Y1[2 * J] = uint8((54 * P10[2] + 183 * P10[1] + 18 * P10[0]) >> 8);
+		Y1[2 * J + 1] = uint8((54 * P11[2] + 183 * P11[1] + 18 * P11[0]) >> 8);
+		const int32 B = (P00[0] + P01[0] + P10[0] + P11[0]) >> 2;
+		const int32 G = (P00[1] + P01[1] + P10[1] + P11[1]) >> 2;
+		const int32 R = (P00[2] + P01[2] + P10[2] + P11[2]) >> 2;
+		// Both stay within 2..254: no limiting is needed after the arithmetic shift.
+		U[J] = uint8(((127 * B - 97 * G - 29 * R) >> 8) + 128);
+		V[J] = uint8(((127 * R - 115 * G - 11 * B) >> 8) + 128);
+	}
+}
+
+#if defined(__x86_64__) || defined(_M_X64)
+// The same arithmetic on 32 pixels of each row at once. Every intermediate fits in 16 bits: a luma sum is at
+// most 255 x 255, a chroma sum lies within -32130..32385.
+struct FChannels
+{
+	__m256i B, G, R;
+};
+
+// Byte picks that spread one channel of four pixels into 16-bit lanes: into the lane's low half (the first
+// vector) or its high half (the second).
+__attribute__((target("avx2"))) inline __m256i ChannelPick(int32 Channel, bool bHighHalf)
+{
+	alignas(32) int8 Pick[32];
+	for (int32 I = 0; I < 32; ++I) Pick[I] = int8(0x80);
+	for (int32 Lane = 0; Lane < 2; ++Lane)
+		for (int32 P = 0; P < 4; ++P) Pick[Lane * 16 + (bHighHalf ? 8 : 0) + 2 * P] = int8(4 * P + Channel);
+	return _mm256_load_si256(reinterpret_cast<const __m256i*>(Pick));
+}
+
+struct FChannelPicks
+{
+	__m256i Low[3];
+	__m256i High[3];
+};
+
+__attribute__((target("avx2"))) const FChannelPicks& Picks()
+{
+	static const FChannelPicks Table = [] {
+		FChannelPicks T;
+		for (int32 C = 0; C < 3; ++C)
+		{
+			T.Low[C] = ChannelPick(C, false);
+			T.High[C] = ChannelPick(C, true);
+		}
+		return T;
+	}();
+	return Table;
+}
+
+__attribute__((target("avx2"))) inline FChannels SplitChannels(const uint8* Pixels, const FChannelPicks& P)
+{
+	const __m256i First = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(Pixels));
+	const __m256i Second = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(Pixels + 32));
+	// 16-bit lanes in the order 0-3, 8-11 | 4-7, 12-15 of the 16 pixels.
+	FChannels C;
+	C.B = _mm256_or_si256(_mm256_shuffle_epi8(First, P.Low[0]), _mm256_shuffle_epi8(Second, P.High[0]));
+	C.G = _mm256_or_si256(_mm256_shuffle_epi8(First, P.Low[1]), _mm256_shuffle_epi8(Second, P.High[1]));
+	C.R = _mm256_or_si256(_mm256_shuffle_epi8(First, P.Low[2]), _mm256_shuffle_epi8(Second, P.High[2]));
+	return C;
+}
+
+__attribute__((target("avx2"))) inline __m256i Luma(const FChannels& C)
+{
+	const __m256i Sum = _mm256_add_epi16(_mm256_add_epi16(_mm256_mullo_epi16(C.R, _mm256_set1_epi16(54)),
+		_mm256_mullo_epi16(C.G, _mm256_set1_epi16(183))), _mm256_mullo_epi16(C.B, _mm256_set1_epi16(18)));
+	return _mm256_srli_epi16(Sum, 8);
+}
+
+__attribute__((target("avx2"))) void ConvertRowPairAVX2(const uint8* Row0, const uint8* Row1, uint8* Y0, uint8* Y1, uint8* U, uint8* V, int32 Blocks)
+{
+	// Undoes the lane order of packing twice: 4-pixel groups 0, 2, 4, 6 | 1, 3, 5, 7.
+	const __m256i GroupOrder = _mm256_setr_epi32(0, 4, 1, 5, 2, 6, 3, 7);
+	const __m256i Offset = _mm256_set1_epi16(128);
+	const FChannelPicks& P = Picks();
+	int32 J = 0;
+	for (; J + 16 <= Blocks; J += 16)
+	{
+		const FChannels A0 = SplitChannels(Row0 + 8 * J, P);
+		const FChannels B0 = SplitChannels(Row0 + 8 * J + 64, P);
+		const FChannels A1 = SplitChannels(Row1 + 8 * J, P);
+		const FChannels B1 = SplitChannels(Row1 + 8 * J + 64, P);
+
+		const __m256i Luma0 = _mm256_permutevar8x32_epi32(_mm256_packus_epi16(Luma(A0), Luma(B0)), GroupOrder);
+		const __m256i Luma1 = _mm256_permutevar8x32_epi32(_mm256_packus_epi16(Luma(A1), Luma(B1)), GroupOrder);
+		_mm256_storeu_si256(reinterpret_cast<__m256i*>(Y0 + 2 * J), Luma0);
+		_mm256_storeu_si256(reinterpret_cast<__m256i*>(Y1 + 2 * J), Luma1);
+
+		// Block sums of horizontally adjacent pixels of both rows: blocks 0,1,4,5,8,9,12,13 | 2,3,6,7,10,11,14,15.
+		const __m256i B = _mm256_srli_epi16(_mm256_hadd_epi16(_mm256_add_epi16(A0.B, A1.B), _mm256_add_epi16(B0.B, B1.B)), 2);
+		const __m256i G = _mm256_srli_epi16(_mm256_hadd_epi16(_mm256_add_epi16(A0.G, A1.G), _mm256_add_epi16(B0.G, B1.G)), 2);
+		const __m256i R = _mm256_srli_epi16(_mm256_hadd_epi16(_mm256_add_epi16(A0.R, A1.R), _mm256_add_epi16(B0.R, B1.R)), 2);
+		const __m256i Cb = _mm256_add_epi16(_mm256_srai_epi16(_mm256_sub_epi16(_mm256_sub_epi16(
+			_mm256_mullo_epi16(B, _mm256_set1_epi16(127)), _mm256_mullo_epi16(G, _mm256_set1_epi16(97))),
+			_mm256_mullo_epi16(R, _mm256_set1_epi16(29))), 8), Offset);
+		const __m256i Cr = _mm256_add_epi16(_mm256_srai_epi16(_mm256_sub_epi16(_mm256_sub_epi16(
+			_mm256_mullo_epi16(R, _mm256_set1_epi16(127)), _mm256_mullo_epi16(G, _mm256_set1_epi16(115))),
+			_mm256_mullo_epi16(B, _mm256_set1_epi16(11))), 8), Offset);
+		// Bytes in pairs of blocks: U 01 45 89 CD, V 01 45 89 CD | U 23 67 AB EF, V 23 67 AB EF.
+		const __m256i Packed = _mm256_packus_epi16(Cb, Cr);
+		const __m128i Low = _mm256_castsi256_si128(Packed);
+		const __m128i High = _mm256_extracti128_si256(Packed, 1);
+		_mm_storeu_si128(reinterpret_cast<__m128i*>(U + J), _mm_unpacklo_epi16(Low, High));
+		_mm_storeu_si128(reinterpret_cast<__m128i*>(V + J), _mm_unpackhi_epi16(Low, High));
+	}
+	ConvertBlocks(Row0, Row1, Y0, Y1, U, V, J, Blocks);
+}
+
+const bool GHasAVX2 = __builtin_cpu_supports("avx2");
+#endif
+} // namespace
+
 void FMediaFoundationVideoEncoder::ConvertBGRAToI420(int32 InWidth, int32 InHeight, const uint8* Source,
 	int32 SourceStride, uint8* DestY, uint8* DestU, uint8* DestV, int32 DestStrideY, int32 DestStrideU, int32 DestStrideV)
 {
@@ -389,23 +519,13 @@ void FMediaFoundationVideoEncoder::ConvertBGRAToI420(int32 InWidth, int32 InHeig
 		uint8* Y1 = Y0 + DestStrideY;
 		uint8* U = DestU + int64(I) * DestStrideU;
 		uint8* V = DestV + int64(I) * DestStrideV;
-		for (int32 J = 0; J < BlockColumns; ++J)
+#if defined(__x86_64__) || defined(_M_X64)
+		if (GHasAVX2)
 		{
-			const uint8* P00 = Row0 + 8 * J;
-			const uint8* P01 = P00 + 4;
-			const uint8* P10 = Row1 + 8 * J;
-			const uint8* P11 = P10 + 4;
-			// The weights sum to 255, so no luma exceeds 254.
-			Y0[2 * J] = uint8((54 * P00[2] + 183 * P00[1] + 18 * P00[0]) >> 8);
-			Y0[2 * J + 1] = uint8((54 * P01[2] + 183 * P01[1] + 18 * P01[0]) >> 8);
-			Y1[2 * J] = uint8((54 * P10[2] + 183 * P10[1] + 18 * P10[0]) >> 8);
-			Y1[2 * J + 1] = uint8((54 * P11[2] + 183 * P11[1] + 18 * P11[0]) >> 8);
-			const int32 B = (P00[0] + P01[0] + P10[0] + P11[0]) >> 2;
-			const int32 G = (P00[1] + P01[1] + P10[1] + P11[1]) >> 2;
-			const int32 R = (P00[2] + P01[2] + P10[2] + P11[2]) >> 2;
-			// Both stay within 2..254: no limiting is needed after the arithmetic shift.
-			U[J] = uint8(((127 * B - 97 * G - 29 * R) >> 8) + 128);
-			V[J] = uint8(((127 * R - 115 * G - 11 * B) >> 8) + 128);
+			ConvertRowPairAVX2(Row0, Row1, Y0, Y1, U, V, BlockColumns);
+			continue;
 		}
+#endif
+		ConvertBlocks(Row0, Row1, Y0, Y1, U, V, 0, BlockColumns);
 	}
 }

@@ -45,6 +45,9 @@ void FRuntimeVideoEncoder::EndThread()
 {
 	if (Thread)
 	{
+		// An encoder dropped while still running (never stopped) has nothing more to drain: without this the
+		// woken thread would poll the rings for ever.
+		bRunning.exchange(0);
 		bExitRequested.exchange(1);
 		WakeEvent->Trigger();
 		Thread->WaitForCompletion();

@@ -2,6 +2,8 @@
 #pragma once
 
 #include "CoreMinimal.h"
+#include "HAL/PlatformMisc.h"
+#include "HAL/PlatformProcess.h"
 #include "AudioDevice.h"
 #include "BufferOnlyVideoEncoder.h"
 #include "CapturedAudioPacket.h"
@@ -10,7 +12,7 @@
 #include "MFSinkWriterTestHooks.h"
 #include "MediaFoundationVideoEncoder.h"
 #include "Mp4Reader.h"
-#include "RHIAdapterName.h"
+#include "RHI.h"
 #include "RuntimeVideoEncoder.h"
 #include "VarivuvUvavoDuvevedeSettings.h"
 
