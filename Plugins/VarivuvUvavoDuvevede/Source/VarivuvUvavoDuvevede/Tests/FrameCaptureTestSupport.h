@@ -12,7 +12,6 @@
 #include <cstring>
 #include <ostream>
 
-inline void PrintTo(const FString& S, std::ostream* Os) { *Os << S.ToUtf8(); }
 inline void PrintTo(const FColor& C, std::ostream* Os) { *Os << C.ToString().ToUtf8(); }
 
 // A picture number painted as a solid colour that survives a plain copy exactly.

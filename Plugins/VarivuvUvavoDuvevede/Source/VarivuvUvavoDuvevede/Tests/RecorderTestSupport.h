@@ -19,7 +19,7 @@
 #include "RecorderTestProbe.h"
 #include "RecordingReadBack.h"
 #include "RenderTargetWriter.h"
-#include "RHIAdapterName.h"
+#include "RHI.h"
 #include "RuntimeFrameGrabber.h"
 #include "Sound/SoundSubmix.h"
 #include "ToneSource.h"
