@@ -414,15 +414,32 @@ struct FChannels
 };
 
 // Byte picks that spread one channel of four pixels into 16-bit lanes: into the lane's low half (the first
-// vector) or its high half (the second).
-__attribute__((target("avx2"))) inline __m256i ChannelPick(int32 Channel, bool bHighHalf)
+// vector) or its high half (the second). Kept as bytes: vectors may only be made inside the AVX2 functions.
+struct FChannelPickBytes
 {
-	alignas(32) int8 Pick[32];
-	for (int32 I = 0; I < 32; ++I) Pick[I] = int8(0x80);
-	for (int32 Lane = 0; Lane < 2; ++Lane)
-		for (int32 P = 0; P < 4; ++P) Pick[Lane * 16 + (bHighHalf ? 8 : 0) + 2 * P] = int8(4 * P + Channel);
-	return _mm256_load_si256(reinterpret_cast<const __m256i*>(Pick));
+	alignas(32) int8 Low[3][32];
+	alignas(32) int8 High[3][32];
+};
+
+constexpr FChannelPickBytes MakeChannelPicks()
+{
+	FChannelPickBytes Picks{};
+	for (int32 Channel = 0; Channel < 3; ++Channel)
+	{
+		for (int32 I = 0; I < 32; ++I) Picks.Low[Channel][I] = Picks.High[Channel][I] = int8(0x80);
+		for (int32 Lane = 0; Lane < 2; ++Lane)
+		{
+			for (int32 P = 0; P < 4; ++P)
+			{
+				Picks.Low[Channel][Lane * 16 + 2 * P] = int8(4 * P + Channel);
+				Picks.High[Channel][Lane * 16 + 8 + 2 * P] = int8(4 * P + Channel);
+			}
+		}
+	}
+	return Picks;
 }
+
+constexpr FChannelPickBytes GChannelPickBytes = MakeChannelPicks();
 
 struct FChannelPicks
 {
@@ -430,18 +447,15 @@ struct FChannelPicks
 	__m256i High[3];
 };
 
-__attribute__((target("avx2"))) const FChannelPicks& Picks()
+__attribute__((target("avx2"))) inline FChannelPicks LoadChannelPicks()
 {
-	static const FChannelPicks Table = [] {
-		FChannelPicks T;
-		for (int32 C = 0; C < 3; ++C)
-		{
-			T.Low[C] = ChannelPick(C, false);
-			T.High[C] = ChannelPick(C, true);
-		}
-		return T;
-	}();
-	return Table;
+	FChannelPicks Picks;
+	for (int32 C = 0; C < 3; ++C)
+	{
+		Picks.Low[C] = _mm256_load_si256(reinterpret_cast<const __m256i*>(GChannelPickBytes.Low[C]));
+		Picks.High[C] = _mm256_load_si256(reinterpret_cast<const __m256i*>(GChannelPickBytes.High[C]));
+	}
+	return Picks;
 }
 
 __attribute__((target("avx2"))) inline FChannels SplitChannels(const uint8* Pixels, const FChannelPicks& P)
@@ -468,7 +482,7 @@ __attribute__((target("avx2"))) void ConvertRowPairAVX2(const uint8* Row0, const
 	// Undoes the lane order of packing twice: 4-pixel groups 0, 2, 4, 6 | 1, 3, 5, 7.
 	const __m256i GroupOrder = _mm256_setr_epi32(0, 4, 1, 5, 2, 6, 3, 7);
 	const __m256i Offset = _mm256_set1_epi16(128);
-	const FChannelPicks& P = Picks();
+	const FChannelPicks P = LoadChannelPicks();
 	int32 J = 0;
 	for (; J + 16 <= Blocks; J += 16)
 	{
