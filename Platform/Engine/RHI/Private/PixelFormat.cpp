@@ -3,6 +3,10 @@
 #include <cmath>
 #include <cstring>
 
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
+
 int32 GetPixelFormatBytes(EPixelFormat Format)
 {
 	switch (Format)
@@ -25,8 +29,30 @@ const TCHAR* GetPixelFormatString(EPixelFormat Format)
 	}
 }
 
+namespace
+{
+#if defined(__x86_64__)
+// The processor's conversions round to nearest even, as the language's conversion does; without them each
+// texel takes a call into the compiler's soft-float helpers.
+__attribute__((target("f16c"))) uint16 FromFloatF16C(float Value) { return uint16(_cvtss_sh(Value, _MM_FROUND_TO_NEAREST_INT)); }
+__attribute__((target("f16c"))) float ToFloatF16C(uint16 Bits) { return _cvtsh_ss(Bits); }
+
+bool HasF16C()
+{
+	static const bool bHas = [] {
+		__builtin_cpu_init();
+		return __builtin_cpu_supports("f16c") != 0;
+	}();
+	return bHas;
+}
+#endif
+} // namespace
+
 uint16 FFloat16::FromFloat(float Value)
 {
+#if defined(__x86_64__)
+	if (HasF16C()) return FromFloatF16C(Value);
+#endif
 	const _Float16 Half = static_cast<_Float16>(Value);
 	uint16 Bits;
 	std::memcpy(&Bits, &Half, sizeof(Bits));
@@ -35,6 +61,9 @@ uint16 FFloat16::FromFloat(float Value)
 
 float FFloat16::ToFloat(uint16 Bits)
 {
+#if defined(__x86_64__)
+	if (HasF16C()) return ToFloatF16C(Bits);
+#endif
 	_Float16 Half;
 	std::memcpy(&Half, &Bits, sizeof(Bits));
 	return static_cast<float>(Half);
