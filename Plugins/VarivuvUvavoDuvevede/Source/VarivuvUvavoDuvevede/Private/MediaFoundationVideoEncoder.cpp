@@ -499,7 +499,57 @@ __attribute__((target("avx2"))) void ConvertRowPairAVX2(const uint8* Row0, const
 	ConvertBlocks(Row0, Row1, Y0, Y1, U, V, J, Blocks);
 }
 
+// The same kernels on 16 pixels of each row, for processors without AVX2. Within one 128-bit register the
+// packs keep the order, so nothing needs putting back.
+__attribute__((target("ssse3"))) void ConvertRowPairSSSE3(const uint8* Row0, const uint8* Row1, uint8* Y0, uint8* Y1, uint8* U, uint8* V, int32 Blocks)
+{
+	const __m128i Bias = _mm_set1_epi8(int8(0x80));
+	const __m128i LumaWeights = _mm_set1_epi32(int32(18 | (183 << 8) | (54 << 16)));
+	const __m128i PairOrder = _mm_setr_epi8(0, 4, 1, 5, 2, 6, 3, 7, 8, 12, 9, 13, 10, 14, 11, 15);
+	const __m128i ByteOnes = _mm_set1_epi8(1);
+	const __m128i WordOnes = _mm_set1_epi16(1);
+	const __m128i UWeights = _mm_set1_epi32(int32(uint32(uint8(127)) | (uint32(uint8(-97)) << 8) | (uint32(uint8(-29)) << 16)));
+	const __m128i VWeights = _mm_set1_epi32(int32(uint32(uint8(-11)) | (uint32(uint8(-115)) << 8) | (uint32(uint8(127)) << 16)));
+	const __m128i LumaOffset = _mm_set1_epi16(32640);
+	auto BiasedLuma = [&](__m128i Pixels) __attribute__((target("ssse3"))) {
+		return _mm_madd_epi16(_mm_maddubs_epi16(LumaWeights, _mm_xor_si128(Pixels, Bias)), WordOnes);
+	};
+	auto Luma16 = [&](const __m128i* Px) __attribute__((target("ssse3"))) {
+		const __m128i Low = _mm_srli_epi16(_mm_add_epi16(_mm_packs_epi32(BiasedLuma(Px[0]), BiasedLuma(Px[1])), LumaOffset), 8);
+		const __m128i High = _mm_srli_epi16(_mm_add_epi16(_mm_packs_epi32(BiasedLuma(Px[2]), BiasedLuma(Px[3])), LumaOffset), 8);
+		return _mm_packus_epi16(Low, High);
+	};
+	auto BlockAverages = [&](__m128i Top, __m128i Bottom) __attribute__((target("ssse3"))) {
+		const __m128i T = _mm_maddubs_epi16(_mm_shuffle_epi8(Top, PairOrder), ByteOnes);
+		const __m128i B = _mm_maddubs_epi16(_mm_shuffle_epi8(Bottom, PairOrder), ByteOnes);
+		return _mm_srli_epi16(_mm_add_epi16(T, B), 2);
+	};
+	auto Chroma = [&](__m128i First, __m128i Second, __m128i Weights) __attribute__((target("ssse3"))) {
+		return _mm_srai_epi16(_mm_packs_epi32(_mm_madd_epi16(_mm_maddubs_epi16(First, Weights), WordOnes),
+			_mm_madd_epi16(_mm_maddubs_epi16(Second, Weights), WordOnes)), 8);
+	};
+	int32 J = 0;
+	for (; J + 8 <= Blocks; J += 8)
+	{
+		__m128i Top[4], Bottom[4];
+		for (int32 I = 0; I < 4; ++I)
+		{
+			Top[I] = _mm_loadu_si128(reinterpret_cast<const __m128i*>(Row0 + 8 * J + 16 * I));
+			Bottom[I] = _mm_loadu_si128(reinterpret_cast<const __m128i*>(Row1 + 8 * J + 16 * I));
+		}
+		_mm_storeu_si128(reinterpret_cast<__m128i*>(Y0 + 2 * J), Luma16(Top));
+		_mm_storeu_si128(reinterpret_cast<__m128i*>(Y1 + 2 * J), Luma16(Bottom));
+		const __m128i First = _mm_packus_epi16(BlockAverages(Top[0], Bottom[0]), BlockAverages(Top[1], Bottom[1]));
+		const __m128i Second = _mm_packus_epi16(BlockAverages(Top[2], Bottom[2]), BlockAverages(Top[3], Bottom[3]));
+		const __m128i Packed = _mm_xor_si128(_mm_packs_epi16(Chroma(First, Second, UWeights), Chroma(First, Second, VWeights)), Bias);
+		_mm_storel_epi64(reinterpret_cast<__m128i*>(U + J), Packed);
+		_mm_storel_epi64(reinterpret_cast<__m128i*>(V + J), _mm_unpackhi_epi64(Packed, Packed));
+	}
+	ConvertBlocks(Row0, Row1, Y0, Y1, U, V, J, Blocks);
+}
+
 const bool GHasAVX2 = __builtin_cpu_supports("avx2");
+const bool GHasSSSE3 = __builtin_cpu_supports("ssse3");
 #endif
 } // namespace
 
@@ -520,6 +570,11 @@ void FMediaFoundationVideoEncoder::ConvertBGRAToI420(int32 InWidth, int32 InHeig
 		if (GHasAVX2)
 		{
 			ConvertRowPairAVX2(Row0, Row1, Y0, Y1, U, V, BlockColumns);
+			continue;
+		}
+		if (GHasSSSE3)
+		{
+			ConvertRowPairSSSE3(Row0, Row1, Y0, Y1, U, V, BlockColumns);
 			continue;
 		}
 #endif
