@@ -406,108 +406,91 @@ inline void ConvertBlocks(const uint8* Row0, const uint8* Row1, uint8* Y0, uint8
 }
 
 #if defined(__x86_64__) || defined(_M_X64)
-// The same arithmetic on 32 pixels of each row at once. Every intermediate fits in 16 bits: a luma sum is at
-// most 255 x 255, a chroma sum lies within -32130..32385.
-struct FChannels
+// The same arithmetic on 32 pixels of each row at once, with multiply-add kernels in place of separate channel
+// planes. Luma: each channel biased by -128 fits a signed byte, so 18, 183 and 54 can be the unsigned side of
+// a byte multiply-add; the biased sum lies within -32640..32385 and the bias comes back as +32640 before the
+// shift. Chroma: the four channel sums of a block come from one byte reorder and pair sums, their averages go
+// back to bytes and meet the chroma weights the same way. Every intermediate fits in 16 bits.
+struct FI420Constants
 {
-	__m256i B, G, R;
+	__m256i Bias;        // -128 on each byte
+	__m256i LumaWeights; // 18, 183, 54, 0 per pixel
+	__m256i PairOrder;   // bytes of two neighbouring pixels side by side, channel by channel
+	__m256i ByteOnes;
+	__m256i WordOnes;
+	__m256i UWeights;    // 127, -97, -29, 0 per block
+	__m256i VWeights;    // -11, -115, 127, 0 per block
+	__m256i LumaOffset;  // 32640 = 255 x 128
+	__m256i GroupOrder;  // undoes the lane order of packing twice: 4-byte groups 0, 2, 4, 6 | 1, 3, 5, 7
 };
 
-// Byte picks that spread one channel of four pixels into 16-bit lanes: into the lane's low half (the first
-// vector) or its high half (the second). Kept as bytes: vectors may only be made inside the AVX2 functions.
-struct FChannelPickBytes
+__attribute__((target("avx2"))) inline FI420Constants I420Constants()
 {
-	alignas(32) int8 Low[3][32];
-	alignas(32) int8 High[3][32];
-};
-
-constexpr FChannelPickBytes MakeChannelPicks()
-{
-	FChannelPickBytes Picks{};
-	for (int32 Channel = 0; Channel < 3; ++Channel)
-	{
-		for (int32 I = 0; I < 32; ++I) Picks.Low[Channel][I] = Picks.High[Channel][I] = int8(0x80);
-		for (int32 Lane = 0; Lane < 2; ++Lane)
-		{
-			for (int32 P = 0; P < 4; ++P)
-			{
-				Picks.Low[Channel][Lane * 16 + 2 * P] = int8(4 * P + Channel);
-				Picks.High[Channel][Lane * 16 + 8 + 2 * P] = int8(4 * P + Channel);
-			}
-		}
-	}
-	return Picks;
+	FI420Constants T;
+	T.Bias = _mm256_set1_epi8(int8(0x80));
+	T.LumaWeights = _mm256_set1_epi32(int32(18 | (183 << 8) | (54 << 16)));
+	T.PairOrder = _mm256_setr_epi8(0, 4, 1, 5, 2, 6, 3, 7, 8, 12, 9, 13, 10, 14, 11, 15,
+		0, 4, 1, 5, 2, 6, 3, 7, 8, 12, 9, 13, 10, 14, 11, 15);
+	T.ByteOnes = _mm256_set1_epi8(1);
+	T.WordOnes = _mm256_set1_epi16(1);
+	T.UWeights = _mm256_set1_epi32(int32(uint32(uint8(127)) | (uint32(uint8(-97)) << 8) | (uint32(uint8(-29)) << 16)));
+	T.VWeights = _mm256_set1_epi32(int32(uint32(uint8(-11)) | (uint32(uint8(-115)) << 8) | (uint32(uint8(127)) << 16)));
+	T.LumaOffset = _mm256_set1_epi16(32640);
+	T.GroupOrder = _mm256_setr_epi32(0, 4, 1, 5, 2, 6, 3, 7);
+	return T;
 }
 
-constexpr FChannelPickBytes GChannelPickBytes = MakeChannelPicks();
-
-struct FChannelPicks
+// Biased luma sums of 8 pixels as 32-bit lanes.
+__attribute__((target("avx2"))) inline __m256i BiasedLuma(__m256i Pixels, const FI420Constants& K)
 {
-	__m256i Low[3];
-	__m256i High[3];
-};
-
-__attribute__((target("avx2"))) inline FChannelPicks LoadChannelPicks()
-{
-	FChannelPicks Picks;
-	for (int32 C = 0; C < 3; ++C)
-	{
-		Picks.Low[C] = _mm256_load_si256(reinterpret_cast<const __m256i*>(GChannelPickBytes.Low[C]));
-		Picks.High[C] = _mm256_load_si256(reinterpret_cast<const __m256i*>(GChannelPickBytes.High[C]));
-	}
-	return Picks;
+	return _mm256_madd_epi16(_mm256_maddubs_epi16(K.LumaWeights, _mm256_xor_si256(Pixels, K.Bias)), K.WordOnes);
 }
 
-__attribute__((target("avx2"))) inline FChannels SplitChannels(const uint8* Pixels, const FChannelPicks& P)
+// Luma of 32 pixels, in order.
+__attribute__((target("avx2"))) inline __m256i Luma32(const __m256i* Px, const FI420Constants& K)
 {
-	const __m256i First = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(Pixels));
-	const __m256i Second = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(Pixels + 32));
-	// 16-bit lanes in the order 0-3, 8-11 | 4-7, 12-15 of the 16 pixels.
-	FChannels C;
-	C.B = _mm256_or_si256(_mm256_shuffle_epi8(First, P.Low[0]), _mm256_shuffle_epi8(Second, P.High[0]));
-	C.G = _mm256_or_si256(_mm256_shuffle_epi8(First, P.Low[1]), _mm256_shuffle_epi8(Second, P.High[1]));
-	C.R = _mm256_or_si256(_mm256_shuffle_epi8(First, P.Low[2]), _mm256_shuffle_epi8(Second, P.High[2]));
-	return C;
+	const __m256i Low = _mm256_packs_epi32(BiasedLuma(Px[0], K), BiasedLuma(Px[1], K));
+	const __m256i High = _mm256_packs_epi32(BiasedLuma(Px[2], K), BiasedLuma(Px[3], K));
+	const __m256i L = _mm256_srli_epi16(_mm256_add_epi16(Low, K.LumaOffset), 8);
+	const __m256i H = _mm256_srli_epi16(_mm256_add_epi16(High, K.LumaOffset), 8);
+	return _mm256_permutevar8x32_epi32(_mm256_packus_epi16(L, H), K.GroupOrder);
 }
 
-__attribute__((target("avx2"))) inline __m256i Luma(const FChannels& C)
+// Channel averages of 4 blocks (16-bit B, G, R, A each): blocks 0, 1 | 2, 3.
+__attribute__((target("avx2"))) inline __m256i BlockAverages(__m256i Top, __m256i Bottom, const FI420Constants& K)
 {
-	const __m256i Sum = _mm256_add_epi16(_mm256_add_epi16(_mm256_mullo_epi16(C.R, _mm256_set1_epi16(54)),
-		_mm256_mullo_epi16(C.G, _mm256_set1_epi16(183))), _mm256_mullo_epi16(C.B, _mm256_set1_epi16(18)));
-	return _mm256_srli_epi16(Sum, 8);
+	const __m256i T = _mm256_maddubs_epi16(_mm256_shuffle_epi8(Top, K.PairOrder), K.ByteOnes);
+	const __m256i B = _mm256_maddubs_epi16(_mm256_shuffle_epi8(Bottom, K.PairOrder), K.ByteOnes);
+	return _mm256_srli_epi16(_mm256_add_epi16(T, B), 2);
 }
 
 __attribute__((target("avx2"))) void ConvertRowPairAVX2(const uint8* Row0, const uint8* Row1, uint8* Y0, uint8* Y1, uint8* U, uint8* V, int32 Blocks)
 {
-	// Undoes the lane order of packing twice: 4-pixel groups 0, 2, 4, 6 | 1, 3, 5, 7.
-	const __m256i GroupOrder = _mm256_setr_epi32(0, 4, 1, 5, 2, 6, 3, 7);
-	const __m256i Offset = _mm256_set1_epi16(128);
-	const FChannelPicks P = LoadChannelPicks();
+	const FI420Constants K = I420Constants();
 	int32 J = 0;
 	for (; J + 16 <= Blocks; J += 16)
 	{
-		const FChannels A0 = SplitChannels(Row0 + 8 * J, P);
-		const FChannels B0 = SplitChannels(Row0 + 8 * J + 64, P);
-		const FChannels A1 = SplitChannels(Row1 + 8 * J, P);
-		const FChannels B1 = SplitChannels(Row1 + 8 * J + 64, P);
+		__m256i Top[4], Bottom[4];
+		for (int32 I = 0; I < 4; ++I)
+		{
+			Top[I] = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(Row0 + 8 * J + 32 * I));
+			Bottom[I] = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(Row1 + 8 * J + 32 * I));
+		}
+		_mm256_storeu_si256(reinterpret_cast<__m256i*>(Y0 + 2 * J), Luma32(Top, K));
+		_mm256_storeu_si256(reinterpret_cast<__m256i*>(Y1 + 2 * J), Luma32(Bottom, K));
 
-		const __m256i Luma0 = _mm256_permutevar8x32_epi32(_mm256_packus_epi16(Luma(A0), Luma(B0)), GroupOrder);
-		const __m256i Luma1 = _mm256_permutevar8x32_epi32(_mm256_packus_epi16(Luma(A1), Luma(B1)), GroupOrder);
-		_mm256_storeu_si256(reinterpret_cast<__m256i*>(Y0 + 2 * J), Luma0);
-		_mm256_storeu_si256(reinterpret_cast<__m256i*>(Y1 + 2 * J), Luma1);
-
-		// Block sums of horizontally adjacent pixels of both rows: blocks 0,1,4,5,8,9,12,13 | 2,3,6,7,10,11,14,15.
-		const __m256i B = _mm256_srli_epi16(_mm256_hadd_epi16(_mm256_add_epi16(A0.B, A1.B), _mm256_add_epi16(B0.B, B1.B)), 2);
-		const __m256i G = _mm256_srli_epi16(_mm256_hadd_epi16(_mm256_add_epi16(A0.G, A1.G), _mm256_add_epi16(B0.G, B1.G)), 2);
-		const __m256i R = _mm256_srli_epi16(_mm256_hadd_epi16(_mm256_add_epi16(A0.R, A1.R), _mm256_add_epi16(B0.R, B1.R)), 2);
-		const __m256i Cb = _mm256_add_epi16(_mm256_srai_epi16(_mm256_sub_epi16(_mm256_sub_epi16(
-			_mm256_mullo_epi16(B, _mm256_set1_epi16(127)), _mm256_mullo_epi16(G, _mm256_set1_epi16(97))),
-			_mm256_mullo_epi16(R, _mm256_set1_epi16(29))), 8), Offset);
-		const __m256i Cr = _mm256_add_epi16(_mm256_srai_epi16(_mm256_sub_epi16(_mm256_sub_epi16(
-			_mm256_mullo_epi16(R, _mm256_set1_epi16(127)), _mm256_mullo_epi16(G, _mm256_set1_epi16(115))),
-			_mm256_mullo_epi16(B, _mm256_set1_epi16(11))), 8), Offset);
-		// Bytes in pairs of blocks: U 01 45 89 CD, V 01 45 89 CD | U 23 67 AB EF, V 23 67 AB EF.
-		const __m256i Packed = _mm256_packus_epi16(Cb, Cr);
+		// Averages as bytes, one block per 32-bit lane: blocks 0, 1, 4, 5 | 2, 3, 6, 7 and 8 more likewise.
+		const __m256i First = _mm256_packus_epi16(BlockAverages(Top[0], Bottom[0], K), BlockAverages(Top[1], Bottom[1], K));
+		const __m256i Second = _mm256_packus_epi16(BlockAverages(Top[2], Bottom[2], K), BlockAverages(Top[3], Bottom[3], K));
+		// Before the shift chroma lies within -32130..32385; after it, within -126..126.
+		const __m256i Cb = _mm256_srai_epi16(_mm256_packs_epi32(
+			_mm256_madd_epi16(_mm256_maddubs_epi16(First, K.UWeights), K.WordOnes),
+			_mm256_madd_epi16(_mm256_maddubs_epi16(Second, K.UWeights), K.WordOnes)), 8);
+		const __m256i Cr = _mm256_srai_epi16(_mm256_packs_epi32(
+			_mm256_madd_epi16(_mm256_maddubs_epi16(First, K.VWeights), K.WordOnes),
+			_mm256_madd_epi16(_mm256_maddubs_epi16(Second, K.VWeights), K.WordOnes)), 8);
+		// +128 by flipping the sign bit. Bytes in pairs of blocks: U 01 45 89 CD, V 01 45 89 CD | U 23 67 AB EF, V 23 67 AB EF.
+		const __m256i Packed = _mm256_xor_si256(_mm256_packs_epi16(Cb, Cr), K.Bias);
 		const __m128i Low = _mm256_castsi256_si128(Packed);
 		const __m128i High = _mm256_extracti128_si256(Packed, 1);
 		_mm_storeu_si128(reinterpret_cast<__m128i*>(U + J), _mm_unpacklo_epi16(Low, High));
@@ -516,7 +499,59 @@ __attribute__((target("avx2"))) void ConvertRowPairAVX2(const uint8* Row0, const
 	ConvertBlocks(Row0, Row1, Y0, Y1, U, V, J, Blocks);
 }
 
-const bool GHasAVX2 = __builtin_cpu_supports("avx2");
+// The same kernels on 16 pixels of each row, for processors without AVX2. Within one 128-bit register the
+// packs keep the order, so nothing needs putting back.
+__attribute__((target("ssse3"))) void ConvertRowPairSSSE3(const uint8* Row0, const uint8* Row1, uint8* Y0, uint8* Y1, uint8* U, uint8* V, int32 Blocks)
+{
+	const __m128i Bias = _mm_set1_epi8(int8(0x80));
+	const __m128i LumaWeights = _mm_set1_epi32(int32(18 | (183 << 8) | (54 << 16)));
+	const __m128i PairOrder = _mm_setr_epi8(0, 4, 1, 5, 2, 6, 3, 7, 8, 12, 9, 13, 10, 14, 11, 15);
+	const __m128i ByteOnes = _mm_set1_epi8(1);
+	const __m128i WordOnes = _mm_set1_epi16(1);
+	const __m128i UWeights = _mm_set1_epi32(int32(uint32(uint8(127)) | (uint32(uint8(-97)) << 8) | (uint32(uint8(-29)) << 16)));
+	const __m128i VWeights = _mm_set1_epi32(int32(uint32(uint8(-11)) | (uint32(uint8(-115)) << 8) | (uint32(uint8(127)) << 16)));
+	const __m128i LumaOffset = _mm_set1_epi16(32640);
+	auto BiasedLuma = [&](__m128i Pixels) __attribute__((target("ssse3"))) {
+		return _mm_madd_epi16(_mm_maddubs_epi16(LumaWeights, _mm_xor_si128(Pixels, Bias)), WordOnes);
+	};
+	auto Luma16 = [&](const __m128i* Px) __attribute__((target("ssse3"))) {
+		const __m128i Low = _mm_srli_epi16(_mm_add_epi16(_mm_packs_epi32(BiasedLuma(Px[0]), BiasedLuma(Px[1])), LumaOffset), 8);
+		const __m128i High = _mm_srli_epi16(_mm_add_epi16(_mm_packs_epi32(BiasedLuma(Px[2]), BiasedLuma(Px[3])), LumaOffset), 8);
+		return _mm_packus_epi16(Low, High);
+	};
+	auto BlockAverages = [&](__m128i Top, __m128i Bottom) __attribute__((target("ssse3"))) {
+		const __m128i T = _mm_maddubs_epi16(_mm_shuffle_epi8(Top, PairOrder), ByteOnes);
+		const __m128i B = _mm_maddubs_epi16(_mm_shuffle_epi8(Bottom, PairOrder), ByteOnes);
+		return _mm_srli_epi16(_mm_add_epi16(T, B), 2);
+	};
+	auto Chroma = [&](__m128i First, __m128i Second, __m128i Weights) __attribute__((target("ssse3"))) {
+		return _mm_srai_epi16(_mm_packs_epi32(_mm_madd_epi16(_mm_maddubs_epi16(First, Weights), WordOnes),
+			_mm_madd_epi16(_mm_maddubs_epi16(Second, Weights), WordOnes)), 8);
+	};
+	int32 J = 0;
+	for (; J + 8 <= Blocks; J += 8)
+	{
+		__m128i Top[4], Bottom[4];
+		for (int32 I = 0; I < 4; ++I)
+		{
+			Top[I] = _mm_loadu_si128(reinterpret_cast<const __m128i*>(Row0 + 8 * J + 16 * I));
+			Bottom[I] = _mm_loadu_si128(reinterpret_cast<const __m128i*>(Row1 + 8 * J + 16 * I));
+		}
+		_mm_storeu_si128(reinterpret_cast<__m128i*>(Y0 + 2 * J), Luma16(Top));
+		_mm_storeu_si128(reinterpret_cast<__m128i*>(Y1 + 2 * J), Luma16(Bottom));
+		const __m128i First = _mm_packus_epi16(BlockAverages(Top[0], Bottom[0]), BlockAverages(Top[1], Bottom[1]));
+		const __m128i Second = _mm_packus_epi16(BlockAverages(Top[2], Bottom[2]), BlockAverages(Top[3], Bottom[3]));
+		const __m128i Packed = _mm_xor_si128(_mm_packs_epi16(Chroma(First, Second, UWeights), Chroma(First, Second, VWeights)), Bias);
+		_mm_storel_epi64(reinterpret_cast<__m128i*>(U + J), Packed);
+		_mm_storel_epi64(reinterpret_cast<__m128i*>(V + J), _mm_unpackhi_epi64(Packed, Packed));
+	}
+	ConvertBlocks(Row0, Row1, Y0, Y1, U, V, J, Blocks);
+}
+
+// Read during static initialisation, perhaps before the compiler's own CPU detection has run: it runs first.
+const bool GCpuDetected = (__builtin_cpu_init(), true);
+const bool GHasAVX2 = GCpuDetected && __builtin_cpu_supports("avx2");
+const bool GHasSSSE3 = GCpuDetected && __builtin_cpu_supports("ssse3");
 #endif
 } // namespace
 
@@ -537,6 +572,11 @@ void FMediaFoundationVideoEncoder::ConvertBGRAToI420(int32 InWidth, int32 InHeig
 		if (GHasAVX2)
 		{
 			ConvertRowPairAVX2(Row0, Row1, Y0, Y1, U, V, BlockColumns);
+			continue;
+		}
+		if (GHasSSSE3)
+		{
+			ConvertRowPairSSSE3(Row0, Row1, Y0, Y1, U, V, BlockColumns);
 			continue;
 		}
 #endif

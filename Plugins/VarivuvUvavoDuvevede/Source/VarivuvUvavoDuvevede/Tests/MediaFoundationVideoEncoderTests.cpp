@@ -4,7 +4,9 @@
 #include <codecapi.h>
 #include "Windows/HideWindowsPlatformTypes.h"
 
+#include <algorithm>
 #include <random>
+#include <vector>
 
 namespace
 {
@@ -124,6 +126,62 @@ TEST(MediaFoundationVideoEncoderConversion, MatchesTheIntegerFormulaOnAnyPicture
 	FMediaFoundationVideoEncoder::ConvertBGRAToI420(Width, Height, Source.GetData(), Width * 4, A, A + Width * Height,
 		A + Width * Height * 5 / 4, Width, Width / 2, Width / 2);
 	EXPECT_EQ(std::memcmp(E, A, size_t(Expected.Num())), 0);
+}
+
+TEST(MediaFoundationVideoEncoderConversion, MatchesTheFormulaAtAnySizeAndStride)
+{
+	// Sizes around the vector widths, odd and even, with strides that leave every row unaligned; the odd last
+	// row and column and the padding after each row must stay as they were.
+	struct FCase
+	{
+		int32 Width, Height, SourcePad, PadY, PadUV;
+	};
+	const FCase Cases[] = {
+		{1, 1, 0, 0, 0}, {2, 2, 0, 0, 0}, {3, 5, 3, 1, 1}, {31, 3, 1, 3, 2}, {32, 2, 0, 0, 0}, {33, 4, 5, 7, 3},
+		{63, 7, 2, 1, 5}, {64, 6, 9, 0, 1}, {65, 9, 1, 2, 0}, {97, 5, 13, 5, 7}, {130, 4, 7, 3, 1}, {257, 3, 4, 1, 2},
+	};
+	auto Clamp = [](int32 X) { return uint8(X < 0 ? 0 : (X > 255 ? 255 : X)); };
+	std::mt19937 Random(42);
+	for (const FCase& C : Cases)
+	{
+		const int32 SourceStride = C.Width * 4 + C.SourcePad;
+		const int32 StrideY = C.Width + C.PadY, StrideUV = (C.Width + 1) / 2 + C.PadUV;
+		const int32 ChromaRows = (C.Height + 1) / 2;
+		// One byte in front so that rows start at odd addresses.
+		std::vector<uint8> Source(size_t(SourceStride) * C.Height + 1);
+		for (uint8& B : Source) B = uint8(Random());
+		const uint8* S = Source.data() + 1;
+		std::vector<uint8> Expected(size_t(StrideY) * C.Height + 2 * size_t(StrideUV) * ChromaRows + 1);
+		for (uint8& B : Expected) B = uint8(Random());
+		std::vector<uint8> Actual = Expected;
+		uint8* E = Expected.data() + 1;
+		for (int32 I = 0; I < C.Height / 2; ++I)
+		{
+			for (int32 J = 0; J < C.Width / 2; ++J)
+			{
+				int32 SumR = 0, SumG = 0, SumB = 0;
+				for (int32 Dy = 0; Dy < 2; ++Dy)
+				{
+					for (int32 Dx = 0; Dx < 2; ++Dx)
+					{
+						const uint8* P = S + (2 * I + Dy) * SourceStride + (2 * J + Dx) * 4;
+						E[(2 * I + Dy) * StrideY + 2 * J + Dx] = Clamp((54 * P[2] + 183 * P[1] + 18 * P[0]) >> 8);
+						SumB += P[0];
+						SumG += P[1];
+						SumR += P[2];
+					}
+				}
+				const int32 R = SumR >> 2, G = SumG >> 2, B = SumB >> 2;
+				E[StrideY * C.Height + I * StrideUV + J] = Clamp(((127 * B - 97 * G - 29 * R) >> 8) + 128);
+				E[StrideY * C.Height + StrideUV * ChromaRows + I * StrideUV + J] = Clamp(((127 * R - 115 * G - 11 * B) >> 8) + 128);
+			}
+		}
+		uint8* A = Actual.data() + 1;
+		FMediaFoundationVideoEncoder::ConvertBGRAToI420(C.Width, C.Height, S, SourceStride, A, A + StrideY * C.Height,
+			A + StrideY * C.Height + StrideUV * ChromaRows, StrideY, StrideUV, StrideUV);
+		const size_t Mismatch = size_t(std::mismatch(Expected.begin(), Expected.end(), Actual.begin()).first - Expected.begin());
+		EXPECT_EQ(Mismatch, Expected.size()) << C.Width << " x " << C.Height << ": first difference at byte " << Mismatch;
+	}
 }
 
 TEST(MediaFoundationVideoEncoderAudio, FloatSamplesBecomeSixteenBit)
