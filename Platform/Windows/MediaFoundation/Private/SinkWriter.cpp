@@ -328,8 +328,11 @@ public:
 
 		FHookState& Hook = Hooks();
 		std::lock_guard<std::mutex> Lock(Hook.Mutex);
-		Hook.LastStreams.resize(Streams.size());
-		Hook.LastStreams.back().Target = CopyType(TargetMediaType);
+		// Two writers can be open at once (a recording and a ring write-out): the record is the latest stream's.
+		if (Hook.LastStreams.size() < Streams.size()) Hook.LastStreams.resize(Streams.size());
+		FStreamRecord& Record = Hook.LastStreams[*StreamIndex];
+		SafeReleaseTyped(Record.Target);
+		Record.Target = CopyType(TargetMediaType);
 		return S_OK;
 	}
 

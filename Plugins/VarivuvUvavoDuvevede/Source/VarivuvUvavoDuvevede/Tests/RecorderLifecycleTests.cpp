@@ -19,7 +19,8 @@ public:
 TEST_F(RecorderEndToEndTest, RenderTargetWithAudioGoesFromStartToFinishedFile)
 {
 	const FString File = PathOf("first.mp4");
-	ASSERT_TRUE(StartRenderTarget(File));
+	// At the engine's rate: every frame captured, so the picture's end is as close to the stop as the read-back allows.
+	ASSERT_TRUE(StartRenderTarget(File, 320, 180, true, 0.f, false, false, false, 60));
 	EXPECT_TRUE(Recorder->IsRecordingInProgress());
 	EXPECT_EQ(Recorder->GetLastRecordingFilepath(), File);
 	EXPECT_EQ(Probe->Started, 1);
