@@ -1,4 +1,5 @@
 // The recorder's lifecycle: starts, the pump, both stops, events, queries and the last-seconds write-out.
+#include "HAL/PlatformProcess.h"
 #include "MFSinkWriterTestHooks.h"
 #include "AudioFrameGrabber.h"
 #include "RecorderTestSupport.h"
@@ -19,12 +20,17 @@ public:
 TEST_F(RecorderEndToEndTest, RenderTargetWithAudioGoesFromStartToFinishedFile)
 {
 	const FString File = PathOf("first.mp4");
-	// At the engine's rate: every frame captured, so the picture's end is as close to the stop as the read-back allows.
-	ASSERT_TRUE(StartRenderTarget(File, 320, 180, true, 0.f, false, false, false, 60));
+	// Every engine frame captured at 120 frames per second: the two captures before a stop that are never read
+	// back then cost the picture 17 ms of its end, within what the comparison with the sound allows.
+	GEngineLoop.SetFixedDeltaTime(1.0 / 120.0, true);
+	ASSERT_TRUE(StartRenderTarget(File, 320, 180, true, 0.f, false, false, false, 120));
 	EXPECT_TRUE(Recorder->IsRecordingInProgress());
 	EXPECT_EQ(Recorder->GetLastRecordingFilepath(), File);
 	EXPECT_EQ(Probe->Started, 1);
-	Step(120);
+	Step(240);
+	// The pump thread runs in real time beside the stepped engine: let it move what is captured, so that how busy
+	// the machine is does not decide where either stream ends.
+	FPlatformProcess::Sleep(0.2f);
 
 	Recorder->StopRecording(Latent(7), Probe);
 	EXPECT_TRUE(Probe->Resumed.IsEmpty());
