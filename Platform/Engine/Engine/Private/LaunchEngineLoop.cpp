@@ -5,6 +5,7 @@
 #include "HAL/FileManager.h"
 #include "HAL/RunnableThread.h"
 #include "Interfaces/IPluginManager.h"
+#include "ModuleDescriptor.h"
 #include "Misc/App.h"
 #include "Misc/CommandLine.h"
 #include "Misc/ConfigCacheIni.h"
@@ -22,29 +23,11 @@ TMulticastDelegate<void()>& FEngineLoop::OnRenderFrame()
 	return Delegate;
 }
 
-namespace
+TArray<FString> FEngineLoop::GetProjectModuleNames() const
 {
-TArray<FString> ReadDescriptorModules(const FString& Path)
-{
-	TArray<FString> Names;
 	FString Json;
-	if (!FFileHelper::LoadFileToString(Json, *Path)) return Names;
-	int32 At = Json.Find(TEXT("\"Modules\""), ESearchCase::CaseSensitive);
-	while (At != INDEX_NONE)
-	{
-		At = Json.Find(TEXT("\"Name\""), ESearchCase::CaseSensitive, ESearchDir::FromStart, At + 1);
-		if (At == INDEX_NONE) break;
-		const int32 Open = Json.Find(TEXT("\""), ESearchCase::CaseSensitive, ESearchDir::FromStart, Json.Find(TEXT(":"), ESearchCase::CaseSensitive, ESearchDir::FromStart, At) + 1);
-		const int32 Close = Json.Find(TEXT("\""), ESearchCase::CaseSensitive, ESearchDir::FromStart, Open + 1);
-		Names.Add(Json.Mid(Open + 1, Close - Open - 1));
-	}
-	return Names;
+	return FFileHelper::LoadFileToString(Json, *FPaths::GetProjectFilePath()) ? ReadDescriptorModuleNames(Json) : TArray<FString>();
 }
-
-TArray<FName> GLoadedAtInit;
-} // namespace
-
-TArray<FString> FEngineLoop::GetProjectModuleNames() const { return ReadDescriptorModules(FPaths::GetProjectFilePath()); }
 
 TArray<FName> FEngineLoop::GetLoadedModuleNames() const { return FModuleManager::Get().GetLoadedModules(); }
 

@@ -99,3 +99,8 @@ TEST(TickableGameObject, TickedOncePerFrameWhileTickable)
 	Engine.Step(2);
 	EXPECT_EQ(Tickable.Ticks, 2);
 }
+
+TEST(EngineLoop, ProjectModulesAreTheDescriptorsModulesNotItsPlugins)
+{
+	EXPECT_EQ(GEngineLoop.GetProjectModuleNames(), TArray<FString>{TEXT("Zorvacast5_6C")});
+}

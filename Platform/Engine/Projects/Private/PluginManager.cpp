@@ -1,4 +1,5 @@
 #include "Interfaces/IPluginManager.h"
+#include "ModuleDescriptor.h"
 #include "HAL/FileManager.h"
 #include "Misc/FileHelper.h"
 #include "Misc/Paths.h"
@@ -32,18 +33,6 @@ FString ReadJsonValue(const FString& Json, const TCHAR* Key)
 	return Value;
 }
 
-TArray<FString> ReadModuleNames(const FString& Json)
-{
-	TArray<FString> Names;
-	int32 At = Json.Find(TEXT("\"Modules\""), ESearchCase::CaseSensitive);
-	while (At != INDEX_NONE)
-	{
-		At = Json.Find(TEXT("\"Name\""), ESearchCase::CaseSensitive, ESearchDir::FromStart, At + 1);
-		if (At == INDEX_NONE) break;
-		Names.Add(ReadJsonValue(Json.Mid(At), TEXT("Name")));
-	}
-	return Names;
-}
 
 class FPlugin final : public IPlugin
 {
@@ -51,7 +40,7 @@ public:
 	FPlugin(const FString& InDescriptor, const FString& Json)
 		: Descriptor(InDescriptor), BaseDir(FPaths::GetPath(InDescriptor)), Name(FPaths::GetBaseFilename(InDescriptor)),
 		  FriendlyName(ReadJsonValue(Json, TEXT("FriendlyName"))), bCanContainContent(ReadJsonValue(Json, TEXT("CanContainContent")) == TEXT("true")),
-		  Modules(ReadModuleNames(Json))
+		  Modules(ReadDescriptorModuleNames(Json))
 	{
 	}
 	const FString& GetName() const override { return Name; }
@@ -122,4 +111,27 @@ IPluginManager& IPluginManager::Get()
 {
 	static FPluginManager Manager;
 	return Manager;
+}
+
+TArray<FString> ReadDescriptorModuleNames(const FString& DescriptorJson)
+{
+	TArray<FString> Names;
+	int32 At = DescriptorJson.Find(TEXT("\"Modules\""), ESearchCase::CaseSensitive);
+	if (At == INDEX_NONE) return Names;
+	const int32 Open = DescriptorJson.Find(TEXT("["), ESearchCase::CaseSensitive, ESearchDir::FromStart, At);
+	if (Open == INDEX_NONE) return Names;
+	// Only the entries of this array: a project's "Plugins" entries have names too.
+	int32 Close = Open;
+	for (int32 Depth = 0; Close < DescriptorJson.Len(); ++Close)
+	{
+		if (DescriptorJson[Close] == '[') ++Depth;
+		if (DescriptorJson[Close] == ']' && --Depth == 0) break;
+	}
+	const FString Array = DescriptorJson.Mid(Open, Close - Open);
+	for (At = Array.Find(TEXT("\"Name\""), ESearchCase::CaseSensitive); At != INDEX_NONE;
+		 At = Array.Find(TEXT("\"Name\""), ESearchCase::CaseSensitive, ESearchDir::FromStart, At + 1))
+	{
+		Names.Add(ReadJsonValue(Array.Mid(At), TEXT("Name")));
+	}
+	return Names;
 }
