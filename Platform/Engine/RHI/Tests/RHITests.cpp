@@ -210,4 +210,21 @@ TEST_F(RHITest, ScaledDrawsMatchTheSampledColourForEverySourceFormatFilterAndCur
 		}
 	}
 }
+
+TEST(PixelFormatTest, RowsAreWrittenAsEachTexelIs)
+{
+	// An odd count leaves a texel after the pairs of the half-float row.
+	TArray<FLinearColor> Colors;
+	for (int32 I = 0; I < 37; ++I) Colors.Add(FLinearColor(I / 20.0f - 0.3f, 1.0f / (I + 1), 65504.0f * (I % 3), I * 0.0371f));
+	for (const EPixelFormat Format : {PF_B8G8R8A8, PF_R8G8B8A8, PF_FloatRGBA})
+	{
+		const int32 Bytes = GetPixelFormatBytes(Format);
+		TArray<uint8> Row, Each;
+		Row.SetNumZeroed(Colors.Num() * Bytes);
+		Each.SetNumZeroed(Colors.Num() * Bytes);
+		WriteTexelRow(Format, Colors.GetData(), Colors.Num(), Row.GetData());
+		for (int32 I = 0; I < Colors.Num(); ++I) WriteTexel(Format, Colors[I], Each.GetData() + I * Bytes);
+		EXPECT_EQ(std::memcmp(Row.GetData(), Each.GetData(), size_t(Row.Num())), 0) << TCHAR_TO_UTF8(GetPixelFormatString(Format));
+	}
+}
 } // namespace
