@@ -399,7 +399,11 @@ public:
 			if (!S.Stream) return E_OUTOFMEMORY;
 			S.Stream->time_base = S.Codec->time_base;
 			avcodec_parameters_from_context(S.Stream->codecpar, S.Codec);
-			if (S.bVideo) S.Stream->sample_aspect_ratio = S.Codec->sample_aspect_ratio;
+			if (S.bVideo)
+			{
+				S.Stream->sample_aspect_ratio = S.Codec->sample_aspect_ratio;
+				S.Stream->avg_frame_rate = S.Codec->framerate;
+			}
 		}
 		const int Header = avformat_write_header(Format, nullptr);
 		if (Header < 0) return HResultFromAvError(Header);
@@ -561,10 +565,14 @@ private:
 			{
 				av_dict_set(Options, "profile", ProfileName, 0);
 				av_dict_set(Options, "preset", Preset, 0);
+				// The stream's timing information declares the frame rate (constant-rate input), not the 90 kHz
+				// time base, which would tell players 90000 frames per second; the samples keep their own times.
+				std::string Params = "force-cfr=1";
 				// The stream signals the asked profile whatever the preset leaves out: x264 names the lowest
 				// profile its tools need, so main and high keep CABAC, and high the 8x8 transform.
-				if (Profile == eAVEncH264VProfile_High) av_dict_set(Options, "x264-params", "cabac=1:8x8dct=1", 0);
-				else if (Profile == eAVEncH264VProfile_Main) av_dict_set(Options, "x264-params", "cabac=1", 0);
+				if (Profile == eAVEncH264VProfile_High) Params += ":cabac=1:8x8dct=1";
+				else if (Profile == eAVEncH264VProfile_Main) Params += ":cabac=1";
+				av_dict_set(Options, "x264-params", Params.c_str(), 0);
 				if (bLowLatency) av_dict_set(Options, "tune", "zerolatency", 0);
 			}
 			Description = std::string("profile=") + ProfileName + " " + Line + " preset=" + Preset +
