@@ -27,10 +27,14 @@
 //                                            bitrate, buffer = one second of it.
 //     3 (Quality)                            constant quality: x264's CRF = 51 - 0.41 x CODECAPI_AVEncCommonQuality
 //                                            (0..100, clamped; default 70), so 0 gives 51 (worst), 80 gives 18.2
-//                                            and 100 gives 10. The mean bitrate is not enforced in this mode.
+//                                            and 100 gives 10, never above the mean bitrate over two seconds (VBV:
+//                                            maxrate = the mean bitrate, buffer = two seconds of it).
 //     1, 2, 4, 5, 6 (VBR kinds)              average bitrate = the mean bitrate, no VBV.
 //   CODECAPI_AVEncCommonQualityVsSpeed 0..100 x264 preset in seven equal steps: ultrafast, superfast, veryfast,
 //                                            faster, fast, medium, slow (0 is fastest; 80 gives medium). Default 50.
+//                                            Capped for real time by the stream's pixel rate (width x height x
+//                                            frame rate): at most the slowest preset that half of 8 cores encode
+//                                            at that rate (see OpenVideoEncoder).
 //   CODECAPI_AVLowLatencyMode 1              x264 tune "zerolatency" (no B-frames, no look-ahead, sliced threads).
 //   MF_MT_MAX_KEYFRAME_SPACING N             the GOP size (x264 keyint) N; 0 or absent: the encoder's default.
 //   MF_MT_FRAME_SIZE, MF_MT_FRAME_RATE       the encoder's width, height and frame rate; the input type must match.
@@ -73,6 +77,7 @@ extern "C" {
 #include <deque>
 #include <map>
 #include <mutex>
+#include <pthread.h>
 #include <string>
 #include <thread>
 #include <vector>
@@ -391,6 +396,16 @@ public:
 		{
 			if (!S.Input) return MF_E_INVALIDMEDIATYPE;
 		}
+		// The encoders' own threads start here and take the calling thread's name: they get one of their own, so
+		// that a profile tells their time from the caller's.
+		char CallerName[16] = {};
+		pthread_getname_np(pthread_self(), CallerName, sizeof(CallerName));
+		pthread_setname_np(pthread_self(), "MFEncoderWorker");
+		struct FRestoreName
+		{
+			const char* Name;
+			~FRestoreName() { pthread_setname_np(pthread_self(), Name); }
+		} RestoreName{CallerName};
 		for (FStream& S : Streams)
 		{
 			const HRESULT Hr = S.bVideo ? OpenVideoEncoder(S) : OpenAudioEncoder(S);
@@ -416,7 +431,10 @@ public:
 			}
 		}
 		State = EState::Writing;
-		Worker = std::thread([this] { WorkerLoop(); });
+		Worker = std::thread([this] {
+			pthread_setname_np(pthread_self(), "MFSinkWriter");
+			WorkerLoop();
+		});
 		return S_OK;
 	}
 
@@ -522,7 +540,21 @@ private:
 		if ((RateControl != eAVEncCommonRateControlMode_Quality) && MeanBitrate == 0) return MF_E_INVALIDMEDIATYPE;
 
 		static const char* const Presets[] = {"ultrafast", "superfast", "veryfast", "faster", "fast", "medium", "slow"};
-		const char* Preset = Presets[std::min<UINT32>(6, QualityVsSpeed * 7 / 101)];
+		// What each x264 preset encodes per second on 8 cores, in millions of pixels, with CABAC and the 8x8
+		// transform kept (as the high profile keeps them) and pictures as hard as a game's: full-frame motion and
+		// a little noise on every pixel, at constant quality 16. Measured at 1080p and 2160p with 8 threads.
+		static const double MegapixelsPerSecond[] = {230, 150, 130, 64, 45, 35, 20};
+		// A hardware encoder keeps up with its stream whatever the quality-vs-speed setting; libx264 does so only
+		// at a preset fast enough for the stream's pixel rate. The setting picks the preset on the quality ladder,
+		// and the pixel rate caps it at the slowest preset that needs at most half of the 8 cores, leaving the other
+		// half to the game, its render thread and the capture. With the recorder's presets: Performance (720p30,
+		// 50) faster; DefaultQuality (1080p30, 80) veryfast; HighQuality (1080p60) and Quality2K (1440p30)
+		// ultrafast; Quality2K_60FPS and both 4K presets ultrafast too, which is the fastest there is (their pixel
+		// rates, 221 to 498 million a second, exceed what half the cores encode).
+		const double StreamMegapixels = double(S.Width) * double(S.Height) * double(RateNum) / double(RateDen) / 1e6;
+		int32 Step = int32(std::min<UINT32>(6, QualityVsSpeed * 7 / 101));
+		while (Step > 0 && MegapixelsPerSecond[Step] < 2.0 * StreamMegapixels) --Step;
+		const char* Preset = Presets[Step];
 		const char* ProfileName = Profile == eAVEncH264VProfile_Base ? "baseline" : (Profile == eAVEncH264VProfile_High ? "high" : "main");
 		const double Crf = 51.0 - 0.41 * double(Quality);
 
@@ -537,7 +569,10 @@ private:
 			C->color_primaries = AVCOL_PRI_BT709;
 			C->color_trc = AVCOL_TRC_BT709;
 			C->colorspace = AVCOL_SPC_BT709;
-			C->thread_count = 0;
+			// Eight threads at most: the presets' budgets above are for 8 cores, and every further frame thread
+			// holds frames of its own (x264 on its own would take one and a half threads a core, with as many
+			// pictures in flight).
+			C->thread_count = int(std::min(8u, std::max(1u, std::thread::hardware_concurrency())));
 			if (Format->oformat->flags & AVFMT_GLOBALHEADER) C->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
 			if (KeyframeSpacing > 0) C->gop_size = int(KeyframeSpacing);
 			C->profile = Profile == eAVEncH264VProfile_Base ? FF_PROFILE_H264_BASELINE
@@ -547,7 +582,18 @@ private:
 			{
 				if (bX264) av_dict_set(Options, "crf", std::to_string(Crf).c_str(), 0);
 				else C->global_quality = int(Crf * FF_QP2LAMBDA);
-				std::snprintf(Line, sizeof(Line), "rc=quality crf=%.2f", Crf);
+				// The mean bitrate bounds the quality mode over two seconds: detailed scenes at a high quality
+				// would otherwise take several times the stream's bitrate, and the encoder's time with it.
+				if (MeanBitrate > 0)
+				{
+					C->rc_max_rate = MeanBitrate;
+					C->rc_buffer_size = int(std::min<int64>(int64(MeanBitrate) * 2, INT32_MAX));
+					std::snprintf(Line, sizeof(Line), "rc=quality crf=%.2f maxrate=%u bufsize=%d", Crf, MeanBitrate, C->rc_buffer_size);
+				}
+				else
+				{
+					std::snprintf(Line, sizeof(Line), "rc=quality crf=%.2f", Crf);
+				}
 			}
 			else if (RateControl == eAVEncCommonRateControlMode_CBR)
 			{
