@@ -33,8 +33,8 @@
 //   CODECAPI_AVEncCommonQualityVsSpeed 0..100 x264 preset in seven equal steps: ultrafast, superfast, veryfast,
 //                                            faster, fast, medium, slow (0 is fastest; 80 gives medium). Default 50.
 //                                            Capped for real time by the stream's pixel rate (width x height x
-//                                            frame rate): at most the slowest preset that half of 8 cores encode
-//                                            at that rate (see OpenVideoEncoder).
+//                                            frame rate): at most the slowest preset that a third of 8 cores
+//                                            encode at that rate (see OpenVideoEncoder).
 //   CODECAPI_AVLowLatencyMode 1              x264 tune "zerolatency" (no B-frames, no look-ahead, sliced threads).
 //   MF_MT_MAX_KEYFRAME_SPACING N             the GOP size (x264 keyint) N; 0 or absent: the encoder's default.
 //   MF_MT_FRAME_SIZE, MF_MT_FRAME_RATE       the encoder's width, height and frame rate; the input type must match.
@@ -546,14 +546,15 @@ private:
 		static const double MegapixelsPerSecond[] = {230, 150, 130, 64, 45, 35, 20};
 		// A hardware encoder keeps up with its stream whatever the quality-vs-speed setting; libx264 does so only
 		// at a preset fast enough for the stream's pixel rate. The setting picks the preset on the quality ladder,
-		// and the pixel rate caps it at the slowest preset that needs at most half of the 8 cores, leaving the other
-		// half to the game, its render thread and the capture. With the recorder's presets: Performance (720p30,
-		// 50) faster; DefaultQuality (1080p30, 80) veryfast; HighQuality (1080p60) and Quality2K (1440p30)
-		// ultrafast; Quality2K_60FPS and both 4K presets ultrafast too, which is the fastest there is (their pixel
-		// rates, 221 to 498 million a second, exceed what half the cores encode).
+		// and the pixel rate caps it at the slowest preset that needs at most a third of the 8 cores: the game, its
+		// render thread, the capture and whatever else runs on the machine share the rest (at half, 1080p30 at
+		// veryfast fell behind on a machine that other builds kept busy). With the recorder's presets: Performance
+		// (720p30, 50) veryfast; every other preset ultrafast, which is the fastest there is (from DefaultQuality's
+		// 62 million pixels a second up to Quality4K_60FPS's 498). CABAC and the 8x8 transform stay on at every
+		// preset (below), so the high profile keeps its coding tools.
 		const double StreamMegapixels = double(S.Width) * double(S.Height) * double(RateNum) / double(RateDen) / 1e6;
 		int32 Step = int32(std::min<UINT32>(6, QualityVsSpeed * 7 / 101));
-		while (Step > 0 && MegapixelsPerSecond[Step] < 2.0 * StreamMegapixels) --Step;
+		while (Step > 0 && MegapixelsPerSecond[Step] < 3.0 * StreamMegapixels) --Step;
 		const char* Preset = Presets[Step];
 		const char* ProfileName = Profile == eAVEncH264VProfile_Base ? "baseline" : (Profile == eAVEncH264VProfile_High ? "high" : "main");
 		const double Crf = 51.0 - 0.41 * double(Quality);
