@@ -550,8 +550,8 @@ private:
 		// render thread, the capture and whatever else runs on the machine share the rest (at half, 1080p30 at
 		// veryfast fell behind on a machine that other builds kept busy). With the recorder's presets: Performance
 		// (720p30, 50) veryfast; every other preset ultrafast, which is the fastest there is (from DefaultQuality's
-		// 62 million pixels a second up to Quality4K_60FPS's 498). CABAC and the 8x8 transform stay on at every
-		// preset (below), so the high profile keeps its coding tools.
+		// 62 million pixels a second up to Quality4K_60FPS's 498). The main and high profiles keep CABAC (and high
+		// the 8x8 transform) at every preset (below), so even ultrafast codes with the profile's tools.
 		const double StreamMegapixels = double(S.Width) * double(S.Height) * double(RateNum) / double(RateDen) / 1e6;
 		int32 Step = int32(std::min<UINT32>(6, QualityVsSpeed * 7 / 101));
 		while (Step > 0 && MegapixelsPerSecond[Step] < 3.0 * StreamMegapixels) --Step;
