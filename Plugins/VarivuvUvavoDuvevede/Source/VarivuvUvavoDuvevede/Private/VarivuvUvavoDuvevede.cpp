@@ -162,8 +162,10 @@ bool UVarivuvUvavoDuvevede::StartCapture(const FRecordingRequest& Request, TShar
 	FrameGrabber = MakeShared<FRuntimeFrameGrabber>(MoveTemp(Source), Request.TargetFPS);
 	AudioListener = FAudioFrameGrabber::GetAudioListener(Request.InSubmix);
 
-	bool bStarted = FrameGrabber->Start(Request.bAllowManualCaptureOnly);
-	if (bStarted && Request.bEnableAudioRecording) bStarted = AudioListener->Start();
+	// Frames and sound count their timestamps from one origin, so that the file keeps them in step.
+	const int64 TimeOrigin = FMath::RoundToInt64(FPlatformTime::Seconds() * 10000000.0);
+	bool bStarted = FrameGrabber->Start(Request.bAllowManualCaptureOnly, TimeOrigin);
+	if (bStarted && Request.bEnableAudioRecording) bStarted = AudioListener->Start(TimeOrigin);
 	TSharedPtr<IRuntimeVideoEncoder, ESPMode::ThreadSafe> Current = GetEncoder();
 	if (bStarted) bStarted = Current && Current->StartEncoder();
 	if (!bStarted)

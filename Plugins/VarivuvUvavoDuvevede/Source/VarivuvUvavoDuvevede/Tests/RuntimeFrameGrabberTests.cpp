@@ -162,9 +162,8 @@ TEST_F(RuntimeFrameGrabberTest, QueuedFramesOutliveStopWithTimestampsOneInterval
 		EXPECT_EQ(Frame.PixelFormat, uint8(PF_B8G8R8A8));
 		Timestamps.Add(Frame.Timestamp);
 	}
-	// Nine captures after the core was made: the first two are dropped and the last two never mapped; the one
-	// mapped in the last frame before the stop is kept.
-	ASSERT_EQ(Timestamps.Num(), 5);
+	// Nine captures after the core was made: the first two are dropped, the stop hands on the rest.
+	ASSERT_EQ(Timestamps.Num(), 7);
 	for (int32 I = 1; I < Timestamps.Num(); ++I) EXPECT_NEAR(double(Timestamps[I] - Timestamps[I - 1]), 1e7 / 60.0, 1.0);
 }
 
@@ -267,8 +266,8 @@ TEST_F(RuntimeFrameGrabberTest, PumpThreadPopsWhileTheGameThreadTicks)
 	Grabber.Stop();
 	bDone = true;
 	Pump.join();
-	// 39 captures after the core was made, less the two dropped at the start and the two in flight at the stop.
-	ASSERT_EQ(Timestamps.Num(), 35);
+	// 39 captures after the core was made, less the two dropped at the start.
+	ASSERT_EQ(Timestamps.Num(), 37);
 	for (int32 I = 1; I < Timestamps.Num(); ++I) EXPECT_GT(Timestamps[I], Timestamps[I - 1]);
 }
 } // namespace
