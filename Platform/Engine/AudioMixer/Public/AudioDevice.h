@@ -3,8 +3,8 @@
 // submix; every rendered submix buffer goes to the listeners registered for that submix and into the
 // submix's recording, if one runs.
 //
-// The device renders in real time, one buffer as each buffer's duration passes on FPlatformTime (so it follows
-// a driven test clock), or, with SetManualRendering, exactly the buffers that RenderBuffers asks for.
+// The device renders in real time, each buffer as its time begins on FPlatformTime (so it follows a driven test
+// clock), or, with SetManualRendering, exactly the buffers that RenderBuffers asks for.
 #pragma once
 
 #include "CoreMinimal.h"
@@ -110,7 +110,8 @@ class AUDIOMIXER_API FAudioDeviceManager
 {
 public:
 	static FAudioDeviceManager& Get();
-	// Makes the main device at the rate of "-AudioMixerSampleRate=" on the command line (48000 without it).
+	// Makes the main device at the rate of "-AudioMixerSampleRate=" on the command line (48000 without it), with
+	// buffers of "-AudioMixerCallbackBufferFrameSize=" frames (1024 without it).
 	FAudioDevice* CreateMainAudioDevice();
 	void ShutdownMainAudioDevice();
 	// Null while the device is made unavailable (FAudioDeviceTestHooks).

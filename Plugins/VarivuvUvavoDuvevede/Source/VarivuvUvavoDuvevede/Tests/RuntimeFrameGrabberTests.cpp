@@ -69,6 +69,28 @@ TEST_F(RuntimeFrameGrabberTest, TargetFrameRateSetsTheCaptureInterval)
 	}
 }
 
+TEST_F(RuntimeFrameGrabberTest, CapturesKeepTheTargetRateAtAnyFasterGameRateAndOnePerTickWhenSlower)
+{
+	for (const int32 GameFPS : {50, 60, 75, 144, 240})
+	{
+		for (const int32 TargetFPS : {24, 30, 60})
+		{
+			GEngineLoop.SetFixedDeltaTime(1.0 / GameFPS, true);
+			FRuntimeFrameGrabber Grabber(MakeSource(FIntPoint(16, 8)), TargetFPS);
+			Grabber.Start(false);
+			RequestsPerFrame(1);
+			const TArray<int32> Counts = RequestsPerFrame(GameFPS * 10);
+			const int32 Expected = FMath::Min(GameFPS, TargetFPS) * 10;
+			EXPECT_NEAR(Sum(Counts), Expected, 1) << "game " << GameFPS << " target " << TargetFPS;
+			int32 Most = 0;
+			for (int32 C : Counts) Most = FMath::Max(Most, C);
+			EXPECT_EQ(Most, 1) << "game " << GameFPS << " target " << TargetFPS;
+			Grabber.Stop();
+		}
+	}
+	GEngineLoop.SetFixedDeltaTime(1.0 / 60.0, true);
+}
+
 TEST_F(RuntimeFrameGrabberTest, FramesHaveTheSourceSizeRoundedDownToEven)
 {
 	struct FCase
