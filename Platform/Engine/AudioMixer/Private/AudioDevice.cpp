@@ -217,8 +217,7 @@ void FAudioDevice::RenderThreadMain()
 {
 	const std::string Name = "AudioMixerRender";
 	pthread_setname_np(pthread_self(), Name.c_str());
-	// Real time: buffer k is rendered and delivered when its first frame's time comes, as a device renders the
-	// buffer it is about to play.
+	// Real time: buffer k is delivered once its last frame's time has passed.
 	double StartTime = FPlatformTime::Seconds();
 	int64 RealTimeBuffers = 0;
 	std::unique_lock<std::mutex> Lock(Mutex);
@@ -244,7 +243,7 @@ void FAudioDevice::RenderThreadMain()
 		}
 		const double BufferSeconds = double(PlatformSettings.CallbackBufferFrameSize) / PlatformSettings.SampleRate;
 		const double Now = FPlatformTime::Seconds();
-		const double Due = StartTime + double(RealTimeBuffers) * BufferSeconds;
+		const double Due = StartTime + double(RealTimeBuffers + 1) * BufferSeconds;
 		// A clock that jumps (a test clock set anew, a long stall) starts the schedule again instead of
 		// rendering a burst of catch-up buffers.
 		if (Now < StartTime - 0.5 || Now - Due > 2.0)

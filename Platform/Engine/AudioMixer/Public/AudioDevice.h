@@ -3,8 +3,8 @@
 // submix; every rendered submix buffer goes to the listeners registered for that submix and into the
 // submix's recording, if one runs.
 //
-// The device renders in real time, each buffer as its time begins on FPlatformTime (so it follows a driven test
-// clock), or, with SetManualRendering, exactly the buffers that RenderBuffers asks for.
+// The device renders in real time, one buffer as each buffer's duration passes on FPlatformTime (so it follows
+// a driven test clock), or, with SetManualRendering, exactly the buffers that RenderBuffers asks for.
 #pragma once
 
 #include "CoreMinimal.h"

@@ -99,7 +99,7 @@ protected:
 		std::filesystem::remove_all(Dir);
 	}
 
-	// Engine frames, each followed by the audio buffers whose time has begun on the driven clock.
+	// Engine frames, each followed by the audio buffers that have become due on the driven clock.
 	void Step(int32 Frames = 1)
 	{
 		for (int32 I = 0; I < Frames; ++I)
@@ -111,7 +111,7 @@ protected:
 	void RenderDueAudio()
 	{
 		const double BufferSeconds = double(Device->GetPlatformSettings().CallbackBufferFrameSize) / Device->GetSampleRate();
-		const int64 Due = int64((FPlatformTime::Seconds() - AudioStart) / BufferSeconds) + 1;
+		const int64 Due = int64((FPlatformTime::Seconds() - AudioStart) / BufferSeconds);
 		if (Due > AudioBuffers)
 		{
 			Device->RenderBuffers(int32(Due - AudioBuffers));
