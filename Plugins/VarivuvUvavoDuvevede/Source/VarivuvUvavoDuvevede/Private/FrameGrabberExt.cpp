@@ -54,10 +54,7 @@ void FFrameGrabberExt::CaptureThisFrame()
 	OutstandingFrameCount.fetch_add(1);
 	// The picture the render thread resolves for this request is the one of this game frame.
 	const int64 CaptureTime = NowInTicks() - StartTime;
-	ENQUEUE_RENDER_COMMAND(FrameGrabber_AppendFramePayload)([this, CaptureTime](FRHICommandListImmediate&) {
-		++PendingCaptures;
-		PendingCaptureTimes.Add(CaptureTime);
-	});
+	ENQUEUE_RENDER_COMMAND(FrameGrabber_AppendFramePayload)([this, CaptureTime](FRHICommandListImmediate&) { PendingCaptures.Add(CaptureTime); });
 }
 
 TArray<FCapturedFrameDataExt> FFrameGrabberExt::GetCapturedFrames()
@@ -92,15 +89,14 @@ void FFrameGrabberExt::Shutdown()
 void FFrameGrabberExt::OnEndFrameRenderThread()
 {
 	TRefCountPtr<FRHITexture> Texture = Source ? Source->GetFrameTexture() : TRefCountPtr<FRHITexture>();
-	if (!Texture || PendingCaptures == 0) return;
+	if (!Texture || PendingCaptures.IsEmpty()) return;
 	ServeCapture(Texture);
 }
 
 void FFrameGrabberExt::ServeCapture(const TRefCountPtr<FRHITexture>& Texture)
 {
-	--PendingCaptures;
-	const int64 CaptureTime = PendingCaptureTimes.Num() > 0 ? PendingCaptureTimes[0] : NowInTicks() - StartTime;
-	if (PendingCaptureTimes.Num() > 0) PendingCaptureTimes.RemoveAt(0);
+	const int64 CaptureTime = PendingCaptures[0];
+	PendingCaptures.RemoveAt(0);
 
 	if (Source->HasCPUFrame())
 	{
@@ -134,13 +130,12 @@ void FFrameGrabberExt::DeliverReadback(int32 Index)
 
 void FFrameGrabberExt::FinishCapturesRenderThread()
 {
-	if (PendingCaptures > 0 && Source)
+	if (!PendingCaptures.IsEmpty() && Source)
 	{
 		TRefCountPtr<FRHITexture> Texture = Source->GetFrameTexture();
-		while (Texture && PendingCaptures > 0) ServeCapture(Texture);
+		while (Texture && !PendingCaptures.IsEmpty()) ServeCapture(Texture);
 	}
-	PendingCaptures = 0;
-	PendingCaptureTimes.Reset();
+	PendingCaptures.Reset();
 	// Each surface holds a copy not yet mapped, if it holds one: the one at CurrentFrameIndex is the older.
 	FRHICommandListExecutor::GetImmediateCommandList().BlockUntilGPUIdle();
 	for (int32 Turn = 0; Turn < NumSurfaces; ++Turn) DeliverReadback((CurrentFrameIndex + Turn) % NumSurfaces);

@@ -55,7 +55,7 @@ public:
 private:
 	static constexpr int32 NumSurfaces = 2;
 
-	// Render thread: serves the oldest pending request with Texture; false when the source has no picture yet.
+	// Render thread: serves the oldest pending request with Texture.
 	void ServeCapture(const TRefCountPtr<FRHITexture>& Texture);
 	// Render thread: maps surface Index if its copy has finished and hands its picture on.
 	void DeliverReadback(int32 Index);
@@ -74,9 +74,8 @@ private:
 	int32 FramesDelivered = 0;
 	// Incremented on the game thread per request, decremented on the render thread per finished frame.
 	std::atomic<int32> OutstandingFrameCount{0};
-	// Render thread only: requests not yet served, and their capture times (oldest first).
-	int32 PendingCaptures = 0;
-	TArray<int64> PendingCaptureTimes;
+	// Render thread only: requests not yet served, oldest first, each as the time it was made.
+	TArray<int64> PendingCaptures;
 	// Render thread only: the capture time of the copy each surface holds.
 	int64 SurfaceCaptureTimes[NumSurfaces] = {};
 	int32 ReadbacksToDiscard = 2;
