@@ -19,6 +19,7 @@ public:
 		CopyPCMData(InBuffer, InNumSamples, InNumChannels, InSampleRate);
 	}
 	TSampleBuffer(const TSampleBuffer& Other) { *this = Other; }
+	TSampleBuffer(TSampleBuffer&& Other) noexcept { *this = MoveTemp(Other); }
 
 	// Copies the counts, rate and duration, then exactly NumSamples samples of the source's data.
 	TSampleBuffer& operator=(const TSampleBuffer& Other)
@@ -35,6 +36,21 @@ public:
 			RawPCMData.AddUninitialized(NumSamples);
 			std::memcpy(RawPCMData.GetData(), Other.RawPCMData.GetData(), SIZE_T(NumSamples) * sizeof(SampleType));
 		}
+		return *this;
+	}
+
+	// Takes the other buffer's samples over and leaves it empty, so that a slot a buffer was moved out of holds
+	// no memory.
+	TSampleBuffer& operator=(TSampleBuffer&& Other) noexcept
+	{
+		if (this == &Other) return *this;
+		NumChannels = Other.NumChannels;
+		NumSamples = Other.NumSamples;
+		NumFrames = Other.NumFrames;
+		SampleRate = Other.SampleRate;
+		SampleDuration = Other.SampleDuration;
+		RawPCMData = MoveTemp(Other.RawPCMData);
+		Other.Reset();
 		return *this;
 	}
 

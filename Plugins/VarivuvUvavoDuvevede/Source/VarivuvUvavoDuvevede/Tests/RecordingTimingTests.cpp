@@ -4,6 +4,8 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <fstream>
+#include <string>
 
 namespace
 {
@@ -54,6 +56,7 @@ protected:
 		FlashFrames_.Reset();
 		for (double At : FlashesAt) FlashFrames_.Add(int64(GFrameCounter) + std::lround(At / FrameSeconds));
 		Step(int32(std::lround(Seconds / FrameSeconds)));
+		ResidentBeforeStop = ResidentKiB();
 		Recorder->StopRecording_NativeAPI();
 		return ReadRecording(Utf8(File), {{160, 90}});
 	}
@@ -72,8 +75,21 @@ protected:
 		return Times;
 	}
 
+	// The process's resident memory now, from the kernel's account of it (0 where there is none).
+	static int64 ResidentKiB()
+	{
+		std::ifstream Status("/proc/self/status");
+		std::string Line;
+		while (std::getline(Status, Line))
+		{
+			if (Line.rfind("VmRSS:", 0) == 0) return std::atoll(Line.c_str() + 6);
+		}
+		return 0;
+	}
+
 	USoundSubmix* ClickSubmix = nullptr;
 	TSharedPtr<FToneSource, ESPMode::ThreadSafe> Click;
+	int64 ResidentBeforeStop = 0;
 	TArray<int64> FlashFrames_;
 };
 } // namespace
@@ -96,7 +112,7 @@ TEST_F(RecordingTimingTest, AFlashAndAClickOfOneFrameMeetInTheFileAndBothStreams
 }
 
 // Ten minutes at 30 frames per second on the stepped loop, outside the default suite (a few minutes to run):
-//   VarivuvUvavoDuvevedeTests --gtest_also_run_disabled_tests --gtest_filter='*TenMinutes*'
+//   VarivuvUvavoDuvevedeTests --gtest_also_run_disabled_tests --gtest_filter='*TenMinutesKeep*'
 // ZORVA_DRIFT_MINUTES sets another length.
 TEST_F(RecordingTimingTest, DISABLED_TenMinutesKeepTheirFrameCountAndTheirSync)
 {
@@ -109,8 +125,9 @@ TEST_F(RecordingTimingTest, DISABLED_TenMinutesKeepTheirFrameCountAndTheirSync)
 	ASSERT_EQ(Read.Audio.LoudFrom.size(), 2u);
 	const double StartOffset = Read.Audio.LoudFrom[0] - Flash[0];
 	const double EndOffset = Read.Audio.LoudFrom[1] - Flash[1];
-	std::printf("%lld frames over %.3f s; sound after picture: %.1f ms at the start, %.1f ms at the end\n",
-		(long long)Read.Video.Frames, Read.Video.Span, StartOffset * 1e3, EndOffset * 1e3);
+	std::printf("%lld frames over %.3f s; sound after picture: %.1f ms at the start, %.1f ms at the end; resident memory "
+				"before the stop: %lld KiB\n",
+		(long long)Read.Video.Frames, Read.Video.Span, StartOffset * 1e3, EndOffset * 1e3, (long long)ResidentBeforeStop);
 	// The picture begins three intervals in: the first capture comes one interval after the start and the first
 	// two read-backs are dropped.
 	EXPECT_NEAR(double(Read.Video.Frames + 3), Seconds * 30.0, 2.0);
