@@ -25,11 +25,7 @@ public:
 	TSampleBuffer& operator=(const TSampleBuffer& Other)
 	{
 		if (this == &Other) return *this;
-		NumChannels = Other.NumChannels;
-		NumSamples = Other.NumSamples;
-		NumFrames = Other.NumFrames;
-		SampleRate = Other.SampleRate;
-		SampleDuration = Other.SampleDuration;
+		CopyCounts(Other);
 		RawPCMData.Reset(NumSamples);
 		if (NumSamples > 0)
 		{
@@ -44,11 +40,7 @@ public:
 	TSampleBuffer& operator=(TSampleBuffer&& Other) noexcept
 	{
 		if (this == &Other) return *this;
-		NumChannels = Other.NumChannels;
-		NumSamples = Other.NumSamples;
-		NumFrames = Other.NumFrames;
-		SampleRate = Other.SampleRate;
-		SampleDuration = Other.SampleDuration;
+		CopyCounts(Other);
 		RawPCMData = MoveTemp(Other.RawPCMData);
 		Other.Reset();
 		return *this;
@@ -115,6 +107,15 @@ public:
 	float GetSampleDuration() const { return SampleDuration; }
 
 private:
+	void CopyCounts(const TSampleBuffer& Other)
+	{
+		NumChannels = Other.NumChannels;
+		NumSamples = Other.NumSamples;
+		NumFrames = Other.NumFrames;
+		SampleRate = Other.SampleRate;
+		SampleDuration = Other.SampleDuration;
+	}
+
 	template <typename OtherType>
 	static SampleType Convert(OtherType V)
 	{
