@@ -1,9 +1,11 @@
 // The game program: boots the engine loop with the project's modules and plug-ins, runs content and shuts down.
-//   Game [-level=Demo] [-content="<steps>"] [-contentfile=<path>] [-frames=N] [-fps=N] [engine switches...]
-// Content steps are described in ContentRunner.h. Without content the program runs N frames (10).
+//   Game [-level=Demo|Sync] [-content="<steps>"] [-contentfile=<path>] [-frames=N] [-fps=N] [engine switches...]
+// Content steps are described in ContentRunner.h. Without content the program runs N frames (10). Frames are
+// presented at a steady N per second (-fps, 60 without it), as on a display; -fps=0 runs them unlimited.
 #include "CoreMinimal.h"
 #include "ContentRunner.h"
 #include "DemoLevel.h"
+#include "SyncLevel.h"
 #include "Engine/Engine.h"
 #include "HAL/PlatformProcess.h"
 #include "Interfaces/IPluginManager.h"
@@ -36,6 +38,7 @@ int main(int argc, char** argv)
 	int32 ExitCode = 0;
 	UWorld* World = GEngine->GetGameWorld();
 	TUniquePtr<FDemoLevel> Level;
+	TUniquePtr<FSyncLevel> SyncLevel;
 	FString LevelName;
 	if (FParse::Value(FCommandLine::Get(), TEXT("-level="), LevelName))
 	{
@@ -43,6 +46,11 @@ int main(int argc, char** argv)
 		{
 			Level = MakeUnique<FDemoLevel>(World);
 			std::printf("Level: Demo\n");
+		}
+		else if (LevelName == TEXT("Sync"))
+		{
+			SyncLevel = MakeUnique<FSyncLevel>(World);
+			std::printf("Level: Sync\n");
 		}
 		else
 		{
@@ -79,7 +87,8 @@ int main(int argc, char** argv)
 	// Real time, paced to the frame rate: the render thread, the audio device and recordings run in real time.
 	int32 FramesPerSecond = 60;
 	FParse::Value(FCommandLine::Get(), TEXT("-fps="), FramesPerSecond);
-	const double FrameSeconds = 1.0 / FMath::Max(FramesPerSecond, 1);
+	const bool bPaced = FramesPerSecond > 0;
+	const double FrameSeconds = bPaced ? 1.0 / FramesPerSecond : 0.0;
 	int32 Frames = 10;
 	FParse::Value(FCommandLine::Get(), TEXT("-frames="), Frames);
 	int32 Ran = 0;
@@ -99,6 +108,9 @@ int main(int argc, char** argv)
 		LastFrame = Now;
 		GEngineLoop.Tick();
 		++Ran;
+		if (!bPaced) continue;
+		// The next frame is due one frame after this one was, not after it ended; a frame that overruns by a
+		// long way starts the schedule again instead of being chased by a burst of frames.
 		NextFrame += FrameSeconds;
 		const double Wait = NextFrame - FPlatformTime::Seconds();
 		if (Wait > 0)
@@ -115,6 +127,7 @@ int main(int argc, char** argv)
 
 	FObjectTextResolver::Get() = nullptr;
 	Level.reset();
+	SyncLevel.reset();
 	Runner->RemoveFromRoot();
 	GEngineLoop.Exit();
 	std::printf("Shut down.\n");

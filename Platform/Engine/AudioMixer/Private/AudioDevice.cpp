@@ -339,6 +339,8 @@ FAudioDevice* FAudioDeviceManager::CreateMainAudioDevice()
 	FAudioPlatformSettings Settings;
 	int32 Rate = 0;
 	if (FParse::Value(FCommandLine::Get(), TEXT("-AudioMixerSampleRate="), Rate) && Rate > 0) Settings.SampleRate = Rate;
+	int32 Frames = 0;
+	if (FParse::Value(FCommandLine::Get(), TEXT("-AudioMixerCallbackBufferFrameSize="), Frames) && Frames > 0) Settings.CallbackBufferFrameSize = Frames;
 	if (NextSampleRate > 0) Settings.SampleRate = NextSampleRate;
 	MainDevice = MakeUnique<FAudioDevice>(Settings);
 	return MainDevice.get();

@@ -110,7 +110,8 @@ class AUDIOMIXER_API FAudioDeviceManager
 {
 public:
 	static FAudioDeviceManager& Get();
-	// Makes the main device at the rate of "-AudioMixerSampleRate=" on the command line (48000 without it).
+	// Makes the main device at the rate of "-AudioMixerSampleRate=" on the command line (48000 without it), with
+	// buffers of "-AudioMixerCallbackBufferFrameSize=" frames (1024 without it).
 	FAudioDevice* CreateMainAudioDevice();
 	void ShutdownMainAudioDevice();
 	// Null while the device is made unavailable (FAudioDeviceTestHooks).

@@ -19,22 +19,30 @@ public:
 		CopyPCMData(InBuffer, InNumSamples, InNumChannels, InSampleRate);
 	}
 	TSampleBuffer(const TSampleBuffer& Other) { *this = Other; }
+	TSampleBuffer(TSampleBuffer&& Other) noexcept { *this = MoveTemp(Other); }
 
 	// Copies the counts, rate and duration, then exactly NumSamples samples of the source's data.
 	TSampleBuffer& operator=(const TSampleBuffer& Other)
 	{
 		if (this == &Other) return *this;
-		NumChannels = Other.NumChannels;
-		NumSamples = Other.NumSamples;
-		NumFrames = Other.NumFrames;
-		SampleRate = Other.SampleRate;
-		SampleDuration = Other.SampleDuration;
+		CopyCounts(Other);
 		RawPCMData.Reset(NumSamples);
 		if (NumSamples > 0)
 		{
 			RawPCMData.AddUninitialized(NumSamples);
 			std::memcpy(RawPCMData.GetData(), Other.RawPCMData.GetData(), SIZE_T(NumSamples) * sizeof(SampleType));
 		}
+		return *this;
+	}
+
+	// Takes the other buffer's samples over and leaves it empty, so that a slot a buffer was moved out of holds
+	// no memory.
+	TSampleBuffer& operator=(TSampleBuffer&& Other) noexcept
+	{
+		if (this == &Other) return *this;
+		CopyCounts(Other);
+		RawPCMData = MoveTemp(Other.RawPCMData);
+		Other.Reset();
 		return *this;
 	}
 
@@ -99,6 +107,15 @@ public:
 	float GetSampleDuration() const { return SampleDuration; }
 
 private:
+	void CopyCounts(const TSampleBuffer& Other)
+	{
+		NumChannels = Other.NumChannels;
+		NumSamples = Other.NumSamples;
+		NumFrames = Other.NumFrames;
+		SampleRate = Other.SampleRate;
+		SampleDuration = Other.SampleDuration;
+	}
+
 	template <typename OtherType>
 	static SampleType Convert(OtherType V)
 	{

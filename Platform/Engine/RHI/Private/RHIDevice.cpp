@@ -12,6 +12,9 @@ constexpr int32 MaxDrawRecords = 256;
 std::atomic<int64> GFramesCompleted{0};
 std::atomic<int64> GOverwrittenReadbacks{0};
 std::atomic<int32> GLatencyFrames{1};
+// Fence writes so far, and how many of them the last BlockUntilGPUIdle waited out.
+std::atomic<int64> GFenceWrites{0};
+std::atomic<int64> GFenceWritesIdle{0};
 std::atomic<int32> GRowAlignment{1};
 std::atomic<int32> GRowExtra{0};
 std::atomic<int32> GHeightAlignment{1};
@@ -42,6 +45,19 @@ int64 FRHICPUDevice::GetFrameNumber() { return GFramesCompleted.load(); }
 int64 FRHICPUDevice::GetOverwrittenReadbacks() { return GOverwrittenReadbacks.load(); }
 
 void FRHICPUDevice::CountOverwrittenReadback() { GOverwrittenReadbacks.fetch_add(1); }
+
+int64 FRHICPUDevice::NextFenceWrite() { return GFenceWrites.fetch_add(1) + 1; }
+
+bool FRHICPUDevice::IsFenceWriteIdle(int64 Write) { return Write <= GFenceWritesIdle.load(); }
+
+void FRHICommandListImmediate::BlockUntilGPUIdle()
+{
+	const int64 Written = GFenceWrites.load();
+	int64 Current = GFenceWritesIdle.load();
+	while (Current < Written && !GFenceWritesIdle.compare_exchange_weak(Current, Written))
+	{
+	}
+}
 
 void FRHICPUDevice::SetReadbackLatencyFrames(int32 Frames) { GLatencyFrames.store(FMath::Max(Frames, 0)); }
 int32 FRHICPUDevice::GetReadbackLatencyFrames() { return GLatencyFrames.load(); }

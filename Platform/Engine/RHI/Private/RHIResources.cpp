@@ -18,12 +18,13 @@ FLinearColor FRHIPixelShader::Shade(const FLinearColor& S) const
 void FRHIGPUFence::WriteAtCurrentFrame()
 {
 	TargetFrame.store(FRHICPUDevice::GetFrameNumber() + FRHICPUDevice::GetReadbackLatencyFrames());
+	WriteNumber.store(FRHICPUDevice::NextFenceWrite());
 }
 
 bool FRHIGPUFence::Poll() const
 {
 	const int64 Target = TargetFrame.load();
-	return Target >= 0 && FRHICPUDevice::GetFrameNumber() >= Target;
+	return Target >= 0 && (FRHICPUDevice::GetFrameNumber() >= Target || FRHICPUDevice::IsFenceWriteIdle(WriteNumber.load()));
 }
 
 FTextureRHIRef RHICreateTexture(const FRHITextureCreateDesc& Desc) { return FTextureRHIRef(new FRHITexture(Desc)); }

@@ -34,6 +34,9 @@ class RHI_API FRHICPUDevice
 public:
 	// RHI frames completed so far.
 	static int64 GetFrameNumber();
+	// Fence writes are numbered; those up to the last BlockUntilGPUIdle have passed whatever their latency.
+	static int64 NextFenceWrite();
+	static bool IsFenceWriteIdle(int64 Write);
 
 	// Frames between a read-back's copy and its fence passing (default 1, at least 0).
 	static void SetReadbackLatencyFrames(int32 Frames);

@@ -96,6 +96,10 @@ private:
 
 class RHI_API FRHICommandListImmediate : public FRHICommandList
 {
+public:
+	// Render thread: returns once the GPU has finished everything submitted so far, so every fence written
+	// until now has passed (the CPU RHI's copies are done already; only their simulated latency is waited out).
+	void BlockUntilGPUIdle();
 };
 using FRHICommandListBase = FRHICommandList;
 

@@ -157,6 +157,7 @@ public:
 	const FName Name;
 private:
 	std::atomic<int64> TargetFrame{-1};
+	std::atomic<int64> WriteNumber{0};
 };
 using FGPUFenceRHIRef = TRefCountPtr<FRHIGPUFence>;
 

@@ -68,6 +68,26 @@ TEST_F(RHITest, ReadbackFencePassesOnlyAfterTheSetNumberOfFrames)
 	Readback.Unlock();
 }
 
+TEST_F(RHITest, WaitingForTheGPUPassesEveryFenceWrittenSoFar)
+{
+	FTextureRHIRef Source = MakeTexture(FIntPoint(4, 2), PF_B8G8R8A8);
+	FRHICPUDevice::SetReadbackLatencyFrames(3);
+	FRHIGPUTextureReadback Earlier(FName(TEXT("Earlier"))), Later(FName(TEXT("Later")));
+	Earlier.EnqueueCopy(RHICmdList, Source);
+	RHIEndFrame();
+	Later.EnqueueCopy(RHICmdList, Source);
+	EXPECT_FALSE(Earlier.IsReady());
+	RHICmdList.BlockUntilGPUIdle();
+	EXPECT_TRUE(Earlier.IsReady());
+	EXPECT_TRUE(Later.IsReady());
+
+	// A copy made after the wait takes its full latency again.
+	FRHIGPUTextureReadback After(FName(TEXT("After")));
+	After.EnqueueCopy(RHICmdList, Source);
+	RHIEndFrame();
+	EXPECT_FALSE(After.IsReady());
+}
+
 TEST_F(RHITest, SamplingATextureLeftInARenderTargetStateIsReported)
 {
 	FTextureRHIRef Target = MakeTexture(FIntPoint(2, 2), PF_B8G8R8A8, TEXT("Target"));

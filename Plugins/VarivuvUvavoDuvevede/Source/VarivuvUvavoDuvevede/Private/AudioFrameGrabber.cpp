@@ -21,13 +21,8 @@ FAudioFrameGrabber* FAudioFrameGrabber::GetAudioListener(USoundSubmix* InSubmix)
 	return GAudioListener.Get();
 }
 
-FAudioFrameGrabber::~FAudioFrameGrabber()
-{
-	bListening.store(0);
-	// A registered listener is held by the device, so by now no device holds it; what is left is the
-	// device's recording of the submix.
-	StopDeviceRecording();
-}
+// A registered listener is held by the device, so by now no device holds it and nothing is left to undo.
+FAudioFrameGrabber::~FAudioFrameGrabber() { bListening.store(0); }
 
 const FString& FAudioFrameGrabber::GetListenerName() const
 {
@@ -35,11 +30,11 @@ const FString& FAudioFrameGrabber::GetListenerName() const
 	return Name;
 }
 
-bool FAudioFrameGrabber::Start()
+bool FAudioFrameGrabber::Start(int64 InTimeOrigin)
 {
 	PacketQueue.Empty();
 	AudioClock.store(0.0);
-	StartTime.store(ToTicksRounded(FPlatformTime::Seconds()));
+	StartTime.store(InTimeOrigin >= 0 ? InTimeOrigin : ToTicksRounded(FPlatformTime::Seconds()));
 	if (FAudioDevice* Device = MainAudioDevice())
 	{
 		USoundSubmix* Listened = IsValid(Submix) ? Submix : Device->GetMainSubmixObject();
@@ -56,35 +51,14 @@ bool FAudioFrameGrabber::Start()
 			RegisteredSubmix = Listened;
 			bRegistered = true;
 		}
-		StopDeviceRecording();
-		Device->StartRecording(Submix, 30.0f);
-		bRecordingMainSubmix = Submix == nullptr;
-		RecordedSubmix = Submix;
-		bDeviceRecording = true;
+		// The device is not asked to keep its own recording of the submix: nothing reads it, and it would grow
+		// with the recording. The listener's packets are the recording's sound.
 	}
 	bListening.store(1);
 	return true;
 }
 
-void FAudioFrameGrabber::Stop()
-{
-	bListening.store(0);
-	// The device's copy of the submix is never read; stopping it here keeps it from growing for the whole run.
-	StopDeviceRecording();
-}
-
-void FAudioFrameGrabber::StopDeviceRecording()
-{
-	if (!bDeviceRecording) return;
-	bDeviceRecording = false;
-	FAudioDevice* Device = MainAudioDevice();
-	if (!Device) return;
-	USoundSubmix* Recorded = bRecordingMainSubmix ? nullptr : RecordedSubmix.Get();
-	// A submix that is gone has taken its recording with it.
-	if (!bRecordingMainSubmix && !Recorded) return;
-	float NumChannels = 0.f, SampleRate = 0.f;
-	Device->StopRecording(Recorded, NumChannels, SampleRate).Reset();
-}
+void FAudioFrameGrabber::Stop() { bListening.store(0); }
 
 void FAudioFrameGrabber::OnNewSubmixBuffer(const USoundSubmix* OwningSubmix, float* AudioData, int32 NumSamples, int32 NumChannels,
 	const int32 SampleRate, double EngineAudioClock)

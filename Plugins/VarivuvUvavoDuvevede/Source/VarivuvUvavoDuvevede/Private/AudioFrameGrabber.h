@@ -26,9 +26,11 @@ public:
 	static FAudioFrameGrabber* GetAudioListener(USoundSubmix* InSubmix);
 
 	// Game thread, while no pump reads the queue. Empties the queue, restarts the clock at 0 and listens to the
-	// bound submix (the only registration this listener has from now on). Always true.
-	bool Start();
-	// Game thread. Buffers that still arrive are dropped; the device stops recording the submix.
+	// bound submix (the only registration this listener has from now on). Packet timestamps count 100-ns ticks
+	// from InTimeOrigin (an FPlatformTime reading in 100-ns ticks, shared with the recording's frames; -1: now).
+	// Always true.
+	bool Start(int64 InTimeOrigin = -1);
+	// Game thread. Buffers that still arrive are dropped.
 	void Stop();
 	// Any thread.
 	bool IsListening() const { return bListening.load() != 0; }
@@ -46,12 +48,7 @@ private:
 	// Publishes AudioClock and StartTime to the audio render thread.
 	std::atomic<int32> bListening{0};
 
-	// Game thread: the submix this listener is registered for, and the device recording it runs.
+	// Game thread: the submix this listener is registered for.
 	TWeakObjectPtr<USoundSubmix> RegisteredSubmix;
 	bool bRegistered = false;
-	TWeakObjectPtr<USoundSubmix> RecordedSubmix;
-	bool bRecordingMainSubmix = false;
-	bool bDeviceRecording = false;
-
-	void StopDeviceRecording();
 };

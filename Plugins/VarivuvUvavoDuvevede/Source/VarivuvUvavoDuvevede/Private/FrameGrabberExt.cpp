@@ -9,8 +9,6 @@
 
 namespace
 {
-constexpr int32 NumSurfaces = 2;
-
 int64 NowInTicks() { return FMath::RoundToInt64(FPlatformTime::Seconds() * 10000000.0); }
 } // namespace
 
@@ -39,11 +37,12 @@ FFrameGrabberExt::~FFrameGrabberExt()
 	if (OutstandingFrameCount.load() > 0) FlushRenderingCommands();
 }
 
-void FFrameGrabberExt::StartCapturingFrames()
+void FFrameGrabberExt::StartCapturingFrames(int64 InStartTime, int32 InReadbacksToDiscard)
 {
 	if (State != EFrameGrabberStateExt::Inactive) return;
 	State = EFrameGrabberStateExt::Active;
-	StartTime = NowInTicks();
+	StartTime = InStartTime >= 0 ? InStartTime : NowInTicks();
+	ReadbacksToDiscard = FMath::Max(InReadbacksToDiscard, 0);
 	CurrentFrameIndex = 0;
 	FramesDelivered = 0;
 	EndFrameHandle = FCoreDelegates::OnEndFrameRT.AddRaw(this, &FFrameGrabberExt::OnEndFrameRenderThread);
@@ -53,7 +52,9 @@ void FFrameGrabberExt::CaptureThisFrame()
 {
 	if (State != EFrameGrabberStateExt::Active) return;
 	OutstandingFrameCount.fetch_add(1);
-	ENQUEUE_RENDER_COMMAND(FrameGrabber_AppendFramePayload)([this](FRHICommandListImmediate&) { ++PendingCaptures; });
+	// The picture the render thread resolves for this request is the one of this game frame.
+	const int64 CaptureTime = NowInTicks() - StartTime;
+	ENQUEUE_RENDER_COMMAND(FrameGrabber_AppendFramePayload)([this, CaptureTime](FRHICommandListImmediate&) { PendingCaptures.Add(CaptureTime); });
 }
 
 TArray<FCapturedFrameDataExt> FFrameGrabberExt::GetCapturedFrames()
@@ -75,7 +76,10 @@ void FFrameGrabberExt::Shutdown()
 {
 	State = EFrameGrabberStateExt::Inactive;
 	const FDelegateHandle Handle = EndFrameHandle;
-	ENQUEUE_RENDER_COMMAND(ShutdownFrameGrabberLambda)([Handle](FRHICommandListImmediate&) { FCoreDelegates::OnEndFrameRT.Remove(Handle); });
+	ENQUEUE_RENDER_COMMAND(ShutdownFrameGrabberLambda)([this, Handle](FRHICommandListImmediate&) {
+		const bool bWasBound = FCoreDelegates::OnEndFrameRT.Remove(Handle);
+		if (bWasBound) FinishCapturesRenderThread();
+	});
 	FRenderCommandFence Fence;
 	Fence.BeginFence();
 	Fence.Wait();
@@ -85,14 +89,21 @@ void FFrameGrabberExt::Shutdown()
 void FFrameGrabberExt::OnEndFrameRenderThread()
 {
 	TRefCountPtr<FRHITexture> Texture = Source ? Source->GetFrameTexture() : TRefCountPtr<FRHITexture>();
-	if (!Texture || PendingCaptures == 0) return;
+	if (!Texture || PendingCaptures.IsEmpty()) return;
+	ServeCapture(Texture);
+}
+
+void FFrameGrabberExt::ServeCapture(const TRefCountPtr<FRHITexture>& Texture)
+{
+	const int64 CaptureTime = PendingCaptures[0];
+	PendingCaptures.RemoveAt(0);
 
 	if (Source->HasCPUFrame())
 	{
 		FCapturedFrameDataExt Frame;
 		if (Source->ReadCPUFrame(Frame))
 		{
-			--PendingCaptures;
+			Frame.Timestamp = CaptureTime;
 			{
 				FScopeLock Lock(&CapturedFramesLock);
 				CapturedFrames.Add(MoveTemp(Frame));
@@ -103,15 +114,31 @@ void FFrameGrabberExt::OnEndFrameRenderThread()
 		}
 	}
 
-	--PendingCaptures;
-	FViewportSurfaceReaderExt& Surface = Surfaces[CurrentFrameIndex];
-	Surface.ReadbackIfReady([this](void* Pixels, int32 RowPitchInPixels, int32 BufferHeight) {
-		// The first two pictures mapped after a start are dropped.
-		if (FramesDelivered > 1) OnFrameReady(CurrentFrameIndex, Pixels, RowPitchInPixels, BufferHeight);
+	DeliverReadback(CurrentFrameIndex);
+	Surfaces[CurrentFrameIndex].ResolveRenderTarget(FRHICommandListExecutor::GetImmediateCommandList(), Texture, Source->IsFinalColor());
+	SurfaceCaptureTimes[CurrentFrameIndex] = CaptureTime;
+	CurrentFrameIndex = (CurrentFrameIndex + 1) % NumSurfaces;
+}
+
+void FFrameGrabberExt::DeliverReadback(int32 Index)
+{
+	Surfaces[Index].ReadbackIfReady([this, Index](void* Pixels, int32 RowPitchInPixels, int32 BufferHeight) {
+		if (FramesDelivered >= ReadbacksToDiscard) OnFrameReady(Index, Pixels, RowPitchInPixels, BufferHeight);
 		++FramesDelivered;
 	});
-	Surface.ResolveRenderTarget(FRHICommandListExecutor::GetImmediateCommandList(), Texture, Source->IsFinalColor());
-	CurrentFrameIndex = (CurrentFrameIndex + 1) % Surfaces.Num();
+}
+
+void FFrameGrabberExt::FinishCapturesRenderThread()
+{
+	if (!PendingCaptures.IsEmpty() && Source)
+	{
+		TRefCountPtr<FRHITexture> Texture = Source->GetFrameTexture();
+		while (Texture && !PendingCaptures.IsEmpty()) ServeCapture(Texture);
+	}
+	PendingCaptures.Reset();
+	// Each surface holds a copy not yet mapped, if it holds one: the one at CurrentFrameIndex is the older.
+	FRHICommandListExecutor::GetImmediateCommandList().BlockUntilGPUIdle();
+	for (int32 Turn = 0; Turn < NumSurfaces; ++Turn) DeliverReadback((CurrentFrameIndex + Turn) % NumSurfaces);
 }
 
 void FFrameGrabberExt::OnFrameReady(int32 BufferIndex, void* Pixels, int32 RowPitchInPixels, int32 BufferHeight)
@@ -121,7 +148,7 @@ void FFrameGrabberExt::OnFrameReady(int32 BufferIndex, void* Pixels, int32 RowPi
 		FCapturedFrameDataExt Frame;
 		Frame.BufferSize = TargetSize;
 		Frame.PixelFormat = uint8(Surfaces[BufferIndex].GetPixelFormat());
-		Frame.Timestamp = NowInTicks() - StartTime;
+		Frame.Timestamp = SurfaceCaptureTimes[BufferIndex];
 
 		const int32 RowBytes = TargetSize.X * 4;
 		Frame.ColorBuffer.SetNumUninitialized(RowBytes * TargetSize.Y);

@@ -7,7 +7,14 @@
 #include "Misc/Paths.h"
 #include "VarivuvUvavoDuvevedeSettings.h"
 
+#include <cmath>
 #include <cstring>
+
+namespace
+{
+// Frame times are floats: sums that miss a whole interval by their rounding count as the whole interval.
+constexpr double IntervalSlack = 1e-4;
+} // namespace
 
 FRuntimeFrameGrabber::FRuntimeFrameGrabber(TSharedPtr<IRuntimeFrameSource, ESPMode::ThreadSafe> InSource, int32 InTargetFPS)
 	: Source(MoveTemp(InSource)), TargetFPS(InTargetFPS == -1 ? 30 : InTargetFPS)
@@ -20,8 +27,9 @@ FRuntimeFrameGrabber::~FRuntimeFrameGrabber()
 	FrameQueue.Empty();
 }
 
-bool FRuntimeFrameGrabber::Start(bool bInManualCaptureOnly)
+bool FRuntimeFrameGrabber::Start(bool bInManualCaptureOnly, int64 InTimeOrigin)
 {
+	TimeOrigin = InTimeOrigin >= 0 ? InTimeOrigin : FMath::RoundToInt64(FPlatformTime::Seconds() * 10000000.0);
 	bManualCaptureOnly.exchange(bInManualCaptureOnly ? 1 : 0);
 	bStartRequested.exchange(1);
 	return true;
@@ -34,7 +42,8 @@ bool FRuntimeFrameGrabber::IsCapturing() const { return bCapturing.load() != 0; 
 void FRuntimeFrameGrabber::Tick(float DeltaTime)
 {
 	TimeSinceLastCapture += DeltaTime;
-	const float CaptureInterval = 1.0f / float(TargetFPS);
+	const double CaptureInterval = 1.0 / double(TargetFPS);
+	const double Slack = CaptureInterval > 0.0 && std::isfinite(CaptureInterval) ? CaptureInterval * IntervalSlack : 0.0;
 
 	if (bStartRequested.load() != 0 && Source)
 	{
@@ -48,9 +57,10 @@ void FRuntimeFrameGrabber::Tick(float DeltaTime)
 			if (GrabberCore) ReleaseCore();
 			Width.store(Size.X);
 			Height.store(Size.Y);
-			TimeSinceLastCapture = 0.0f;
+			TimeSinceLastCapture = 0.0;
 			GrabberCore = MakeShared<FFrameGrabberExt, ESPMode::ThreadSafe>(Source, Size, PF_B8G8R8A8);
-			GrabberCore->StartCapturingFrames();
+			// Every manual capture is a picture the content asked for; timed mode drops the first two read-backs.
+			GrabberCore->StartCapturingFrames(TimeOrigin, bManualCaptureOnly.load() != 0 ? 0 : 2);
 			bCapturing.exchange(1);
 			DebugFrameIndex.store(0);
 			bStartRequested.exchange(0);
@@ -67,10 +77,13 @@ void FRuntimeFrameGrabber::Tick(float DeltaTime)
 			PendingManualCaptures.fetch_sub(1);
 		}
 	}
-	else if (TimeSinceLastCapture >= CaptureInterval)
+	else if (TimeSinceLastCapture + Slack >= CaptureInterval)
 	{
-		// Time beyond the interval is dropped: after a long frame one capture, and the count starts again.
-		TimeSinceLastCapture = 0.0f;
+		// The time beyond the interval counts towards the next capture, so a game faster than TargetFPS is
+		// captured at TargetFPS, not at the game's rate divided down. A frame that overran a whole further
+		// interval (a hitch) gives one capture and the count starts again: missed captures are not made up.
+		const double Beyond = TimeSinceLastCapture - CaptureInterval;
+		TimeSinceLastCapture = Beyond + Slack < CaptureInterval ? FMath::Max(Beyond, 0.0) : 0.0;
 		GrabberCore->CaptureThisFrame();
 	}
 

@@ -20,15 +20,18 @@ public:
 	FRuntimeFrameGrabber(TSharedPtr<IRuntimeFrameSource, ESPMode::ThreadSafe> InSource, int32 InTargetFPS);
 	~FRuntimeFrameGrabber() override;
 
-	// Game thread: capturing begins on the first tick at which the source reports a size. Always true.
-	bool Start(bool bInManualCaptureOnly);
+	// Game thread: capturing begins on the first tick at which the source reports a size. Frame timestamps count
+	// 100-ns ticks from InTimeOrigin (an FPlatformTime reading in 100-ns ticks, shared with the recording's
+	// audio; -1: now). Always true.
+	bool Start(bool bInManualCaptureOnly, int64 InTimeOrigin = -1);
 	// Any thread: one more capture in manual mode (ignored in timed mode).
 	void RequestCapture();
 	// Pump thread.
 	bool IsCapturing() const;
 	// Pump thread: the oldest queued frame, written as a JPEG too when the settings ask for a debug dump.
 	bool PopFrame(FCapturedVideoFrame& OutFrame);
-	// Game thread: blocks until the render thread has let go of the core. Queued frames can still be popped.
+	// Game thread: blocks until the render thread has let go of the core, which hands on every capture requested
+	// so far (the last frames of the recording). Queued frames can still be popped.
 	void Stop();
 
 	void Tick(float DeltaTime) override;
@@ -55,6 +58,8 @@ private:
 	// Names the next debug JPEG; reset on the game thread, advanced by the pump thread.
 	std::atomic<int32> DebugFrameIndex{0};
 	int32 TargetFPS = 30;
-	// Game time since the last timed capture, in seconds.
-	float TimeSinceLastCapture = 0.0f;
+	// Game time since the last timed capture was due, in seconds: always below one interval after a capture.
+	double TimeSinceLastCapture = 0.0;
+	// FPlatformTime in 100-ns ticks that frame timestamps count from.
+	int64 TimeOrigin = -1;
 };

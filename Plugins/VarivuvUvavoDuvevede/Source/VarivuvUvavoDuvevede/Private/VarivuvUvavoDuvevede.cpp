@@ -162,8 +162,10 @@ bool UVarivuvUvavoDuvevede::StartCapture(const FRecordingRequest& Request, TShar
 	FrameGrabber = MakeShared<FRuntimeFrameGrabber>(MoveTemp(Source), Request.TargetFPS);
 	AudioListener = FAudioFrameGrabber::GetAudioListener(Request.InSubmix);
 
-	bool bStarted = FrameGrabber->Start(Request.bAllowManualCaptureOnly);
-	if (bStarted && Request.bEnableAudioRecording) bStarted = AudioListener->Start();
+	// Frames and sound count their timestamps from one origin, so that the file keeps them in step.
+	const int64 TimeOrigin = FMath::RoundToInt64(FPlatformTime::Seconds() * 10000000.0);
+	bool bStarted = FrameGrabber->Start(Request.bAllowManualCaptureOnly, TimeOrigin);
+	if (bStarted && Request.bEnableAudioRecording) bStarted = AudioListener->Start(TimeOrigin);
 	TSharedPtr<IRuntimeVideoEncoder, ESPMode::ThreadSafe> Current = GetEncoder();
 	if (bStarted) bStarted = Current && Current->StartEncoder();
 	if (!bStarted)
@@ -206,6 +208,8 @@ void UVarivuvUvavoDuvevede::PumpFrames(TWeakObjectPtr<UVarivuvUvavoDuvevede> Sel
 	if (!PumpEncoder) return;
 
 	bool bEndedByItself = false;
+	// This recording's sound: the listener is shared, and what it holds outside a recording with sound is not ours.
+	bool bWithSound = false;
 	while (bPumpRunning.load() != 0)
 	{
 		if (PumpEncoder->IsFinished())
@@ -220,12 +224,23 @@ void UVarivuvUvavoDuvevede::PumpFrames(TWeakObjectPtr<UVarivuvUvavoDuvevede> Sel
 		}
 		if (Listener && Listener->IsListening())
 		{
+			bWithSound = true;
 			FCapturedAudioPacket Packet;
 			if (Listener->Pop(Packet)) PumpEncoder->PushAudio(Packet);
 		}
 		FPlatformProcess::Sleep(0.001f);
 	}
 
+	if (!bEndedByItself)
+	{
+		// A stop hands on the grabber's last captures while it stops it on the game thread; the sound stopped
+		// before. Both queues are final once the grabber no longer captures.
+		while (Grabber && Grabber->IsCapturing()) FPlatformProcess::Sleep(0.001f);
+		FCapturedVideoFrame Frame;
+		while (Grabber && Grabber->PopFrame(Frame)) PumpEncoder->PushVideoFrame(Frame);
+		FCapturedAudioPacket Packet;
+		while (bWithSound && Listener->Pop(Packet)) PumpEncoder->PushAudio(Packet);
+	}
 	PumpEncoder->StopEncoder();
 	// A failure while a stop drains the rings is the stop's to report: its own clear follows.
 	if (bEndedByItself && PumpEncoder->IsFinished()) bIsRecording.exchange(0);

@@ -62,6 +62,15 @@ TEST_F(AudioFrameGrabberTest, FirstBufferIsPlacedHalfAPacketAfterTheWallClockThe
 	const int64 Step = Packets[1].Timestamp - Packets[0].Timestamp;
 	EXPECT_TRUE(Step == 213333 || Step == 213334) << Step;
 	EXPECT_FALSE(Listener->Pop(Packets[0]));
+
+	// A start given the recording's time origin counts from there, as the recording's frames do.
+	const int64 Origin = Ticks(FPlatformTime::Seconds() - 0.05);
+	ASSERT_TRUE(Listener->Start(Origin));
+	FPlatformTime::AdvanceClock(0.1);
+	Feed(2048, 2, 48000);
+	Packets = Drain();
+	ASSERT_EQ(Packets.Num(), 1);
+	EXPECT_EQ(Packets[0].Timestamp, Ticks(0.15 + 0.5 * Duration));
 }
 
 TEST_F(AudioFrameGrabberTest, FasterThanRealTimeKeepsItsOwnTimesAndAStallResyncs)
@@ -169,17 +178,34 @@ TEST_F(AudioFrameGrabberDeviceTest, NullSubmixListensToTheMainSubmix)
 	FAudioFrameGrabber* Listener = FAudioFrameGrabber::GetAudioListener(nullptr);
 	Listener->Start();
 	EXPECT_EQ(Device->GetNumListeners(Device->GetMainSubmixObject()), 1);
-	EXPECT_TRUE(Device->IsRecording(nullptr));
 	Device->AddSource(MakeShared<FToneSource>(440.f, 0.5f, nullptr));
 	Device->RenderBuffers(3);
 	TArray<float> Got = Peaks(Listener);
 	ASSERT_EQ(Got.Num(), 3);
 	EXPECT_NEAR(Got[2], 0.5f, 0.01f);
-	// Stopping also ends the device's own recording of the submix.
 	Listener->Stop();
-	EXPECT_FALSE(Device->IsRecording(nullptr));
 	Device->RenderBuffers(2);
 	EXPECT_TRUE(Peaks(Listener).IsEmpty());
+}
+
+TEST_F(AudioFrameGrabberDeviceTest, TenMinutesOfListeningLeaveTheDeviceNoRecordingOfItsOwn)
+{
+	FAudioFrameGrabber* Listener = FAudioFrameGrabber::GetAudioListener(nullptr);
+	Listener->Start();
+	Device->AddSource(MakeShared<FToneSource>(440.f, 0.5f, nullptr));
+	const int32 Buffers = 10 * 60 * 48000 / 1024;
+	int32 Delivered = 0;
+	FCapturedAudioPacket Packet;
+	for (int32 Done = 0; Done < Buffers; Done += 500)
+	{
+		Device->RenderBuffers(FMath::Min(500, Buffers - Done));
+		while (Listener->Pop(Packet)) ++Delivered;
+	}
+	EXPECT_EQ(Delivered, Buffers);
+	EXPECT_EQ(Packet.Buffer.GetNumSamples(), 2048);
+	EXPECT_FALSE(Device->IsRecording(nullptr));
+	EXPECT_EQ(Device->GetNumRecordedSamples(nullptr), 0);
+	Listener->Stop();
 }
 
 TEST_F(AudioFrameGrabberDeviceTest, EachRecordingHearsOnlyItsOwnSubmixOnce)
@@ -200,8 +226,6 @@ TEST_F(AudioFrameGrabberDeviceTest, EachRecordingHearsOnlyItsOwnSubmixOnce)
 	FAudioFrameGrabber::GetAudioListener(B)->Start();
 	EXPECT_EQ(Device->GetNumListeners(A), 0);
 	EXPECT_EQ(Device->GetNumListeners(B), 1);
-	EXPECT_FALSE(Device->IsRecording(A));
-	EXPECT_TRUE(Device->IsRecording(B));
 	Device->RenderBuffers(3);
 	TArray<float> Second = Peaks(Listener);
 	ASSERT_EQ(Second.Num(), 3);

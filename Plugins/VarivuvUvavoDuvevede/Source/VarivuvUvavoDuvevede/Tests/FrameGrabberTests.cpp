@@ -37,7 +37,7 @@ protected:
 	FScopedTestEngine Engine;
 };
 
-TEST_F(FrameGrabberTest, FirstRecordHoldsTheThirdCaptureAndTheLastTwoAreNeverMapped)
+TEST_F(FrameGrabberTest, FirstRecordHoldsTheThirdCaptureAndTheStopHandsOnTheLastTwo)
 {
 	FSourcePtr Source = MakeSource(FIntPoint(64, 36));
 	FFrameGrabberExt Core(Source, FIntPoint(64, 36), PF_B8G8R8A8);
@@ -66,12 +66,71 @@ TEST_F(FrameGrabberTest, FirstRecordHoldsTheThirdCaptureAndTheLastTwoAreNeverMap
 	EXPECT_EQ(FirstPixels[1], ColorForPicture(4));
 	EXPECT_EQ(FirstPixels[2], ColorForPicture(5));
 
-	// Captures 6 and 7 are in flight; after the stop they never come out.
+	// Captures 6 and 7 are in flight; the stop waits for them and hands them on, oldest first.
 	Core.StopCapturingFrames();
 	Core.Shutdown();
+	TArray<FCapturedFrameDataExt> Last = Core.GetCapturedFrames();
+	ASSERT_EQ(Last.Num(), 2);
+	EXPECT_EQ(PixelAt(Last[0].ColorBuffer, 64, 0, 0), ColorForPicture(6));
+	EXPECT_EQ(PixelAt(Last[1].ColorBuffer, 64, 0, 0), ColorForPicture(7));
 	Engine.Step(4);
 	EXPECT_EQ(Core.GetCapturedFrames().Num(), 0);
 	EXPECT_EQ(Core.GetState(), EFrameGrabberStateExt::Inactive);
+}
+
+TEST_F(FrameGrabberTest, WithoutTheStartDiscardEveryCaptureComesOutByTheStop)
+{
+	// Whatever the read-back latency within the surface turn, the stop waits for the copies still in flight.
+	for (const int32 Latency : {1, 2})
+	{
+		for (const int32 Captures : {1, 2, 3, 6})
+		{
+			FRHICPUDevice::SetReadbackLatencyFrames(Latency);
+			FSourcePtr Source = MakeSource(FIntPoint(16, 8));
+			FFrameGrabberExt Core(Source, FIntPoint(16, 8), PF_B8G8R8A8);
+			Core.StartCapturingFrames(-1, 0);
+			TArray<int32> Pictures;
+			auto Collect = [&] {
+				for (const FCapturedFrameDataExt& F : Core.GetCapturedFrames())
+				{
+					int32 Picture = -1;
+					for (int32 P = 1; P <= Captures; ++P) Picture = PixelAt(F.ColorBuffer, 16, 0, 0) == ColorForPicture(P) ? P : Picture;
+					Pictures.Add(Picture);
+				}
+			};
+			for (int32 Capture = 1; Capture <= Captures; ++Capture)
+			{
+				Source->PaintPicture(Capture);
+				Core.CaptureThisFrame();
+				Engine.Step();
+				Collect();
+			}
+			Core.StopCapturingFrames();
+			Core.Shutdown();
+			Collect();
+			TArray<int32> Expected;
+			for (int32 P = 1; P <= Captures; ++P) Expected.Add(P);
+			EXPECT_EQ(Pictures, Expected) << Captures << " captures, latency " << Latency;
+		}
+	}
+}
+
+TEST_F(FrameGrabberTest, ARequestNotYetServedAtTheStopTakesTheCurrentPicture)
+{
+	FSourcePtr Source = MakeSource(FIntPoint(16, 8));
+	Source->bOffersTexture = false;
+	FFrameGrabberExt Core(Source, FIntPoint(16, 8), PF_B8G8R8A8);
+	Core.StartCapturingFrames(-1, 0);
+	Core.CaptureThisFrame();
+	Engine.Step(2);
+	EXPECT_TRUE(Core.GetCapturedFrames().IsEmpty());
+	Source->PaintPicture(5);
+	Source->bOffersTexture = true;
+	Core.StopCapturingFrames();
+	Core.Shutdown();
+	TArray<FCapturedFrameDataExt> Frames = Core.GetCapturedFrames();
+	ASSERT_EQ(Frames.Num(), 1);
+	EXPECT_EQ(PixelAt(Frames[0].ColorBuffer, 16, 0, 0), ColorForPicture(5));
 }
 
 TEST_F(FrameGrabberTest, RequestsWaitWhileTheSourceHasNoTexture)
@@ -275,7 +334,7 @@ TEST_F(FrameGrabberTest, ReadbackLatencyBeyondTheSurfaceTurnLosesEveryPicture)
 	}
 }
 
-TEST_F(FrameGrabberTest, TimestampsAreTheMappingTimeOnTheDrivenClock)
+TEST_F(FrameGrabberTest, TimestampsAreTheCaptureRequestTimesOnTheDrivenClock)
 {
 	FSourcePtr Source = MakeSource(FIntPoint(16, 8));
 	FFrameGrabberExt Core(Source, FIntPoint(16, 8), PF_B8G8R8A8);
@@ -283,11 +342,23 @@ TEST_F(FrameGrabberTest, TimestampsAreTheMappingTimeOnTheDrivenClock)
 	TArray<FCapturedFrameDataExt> Frames = CaptureEachFrame(Core, 7);
 	Core.StopCapturingFrames();
 	Core.Shutdown();
+	for (FCapturedFrameDataExt& F : Core.GetCapturedFrames()) Frames.Add(MoveTemp(F));
+	// Frames of 1/60 s, one request at the start of each: capture k (from 1) was requested (k - 1) / 60 s after
+	// the start. The first two are dropped, and mapping two frames later changes nothing.
+	ASSERT_EQ(Frames.Num(), 5);
+	for (int32 I = 0; I < Frames.Num(); ++I) EXPECT_EQ(Frames[I].Timestamp, FMath::RoundToInt64((I + 2) * 1e7 / 60.0)) << I;
+
+	// Given the recording's origin, times count from there.
+	FFrameGrabberExt Later(Source, FIntPoint(16, 8), PF_B8G8R8A8);
+	const int64 Origin = FMath::RoundToInt64(FPlatformTime::Seconds() * 1e7) - 1000000;
+	Later.StartCapturingFrames(Origin, 0);
+	Frames = CaptureEachFrame(Later, 3);
+	Later.StopCapturingFrames();
+	Later.Shutdown();
+	for (FCapturedFrameDataExt& F : Later.GetCapturedFrames()) Frames.Add(MoveTemp(F));
 	ASSERT_EQ(Frames.Num(), 3);
-	// Frames of 1/60 s: the first record is mapped in the fifth frame after the start.
-	EXPECT_EQ(Frames[0].Timestamp, 833333);
-	EXPECT_EQ(Frames[1].Timestamp, 1000000);
-	EXPECT_EQ(Frames[2].Timestamp, 1166667);
+	EXPECT_EQ(Frames[0].Timestamp, 1000000);
+	EXPECT_EQ(Frames[2].Timestamp, 1000000 + FMath::RoundToInt64(2 * 1e7 / 60.0));
 }
 
 // A source whose texture query blocks until the test lets it go.

@@ -107,18 +107,22 @@ protected:
 	// millisecond of real time, whatever the driven clock says), as every frame of a running game does.
 	void Step(int32 Frames = 1)
 	{
-		const double BufferSeconds = 1024.0 / Device->GetSampleRate();
 		for (int32 I = 0; I < Frames; ++I)
 		{
 			const auto FrameEnd = std::chrono::steady_clock::now() + std::chrono::microseconds(1500);
 			Engine->Step(1);
 			std::this_thread::sleep_until(FrameEnd);
-			const int64 Due = int64((FPlatformTime::Seconds() - AudioStart) / BufferSeconds);
-			if (Due > AudioBuffers)
-			{
-				Device->RenderBuffers(int32(Due - AudioBuffers));
-				AudioBuffers = Due;
-			}
+			RenderDueAudio();
+		}
+	}
+	void RenderDueAudio()
+	{
+		const double BufferSeconds = double(Device->GetPlatformSettings().CallbackBufferFrameSize) / Device->GetSampleRate();
+		const int64 Due = int64((FPlatformTime::Seconds() - AudioStart) / BufferSeconds);
+		if (Due > AudioBuffers)
+		{
+			Device->RenderBuffers(int32(Due - AudioBuffers));
+			AudioBuffers = Due;
 		}
 	}
 	bool StepUntil(const TFunction<bool()>& Condition, int32 MaxFrames = 600)

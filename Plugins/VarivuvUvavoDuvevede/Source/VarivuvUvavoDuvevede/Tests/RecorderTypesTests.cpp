@@ -205,3 +205,26 @@ TEST(CapturedRecords, PacketCopiesExactlyTheSampleCount)
 	EXPECT_EQ(Copy.Timestamp, 5);
 	EXPECT_NE(Copy.Buffer.GetData(), Packet.Buffer.GetData());
 }
+
+TEST(CapturedRecords, APacketMovedOutLeavesNoSamplesBehind)
+{
+	// A ring hands packets out by moving them; what stays in the slot must not hold the samples, or a long
+	// recording's sound piles up in the slots the ring has passed.
+	const float Samples[4] = {0.1f, -0.1f, 0.2f, -0.2f};
+	FCapturedAudioPacket Packet;
+	Packet.Buffer = Audio::TSampleBuffer<float>(Samples, 4, 2, 48000);
+	Packet.Timestamp = 7;
+	FCapturedAudioPacket Moved = MoveTemp(Packet);
+	EXPECT_EQ(Moved.Buffer.GetNumSamples(), 4);
+	EXPECT_EQ(Moved.Buffer.GetNumFrames(), 2);
+	EXPECT_EQ(Moved.Buffer.GetData()[3], -0.2f);
+	EXPECT_EQ(Moved.Timestamp, 7);
+	EXPECT_EQ(Packet.Buffer.GetNumSamples(), 0);
+	EXPECT_EQ(Packet.Buffer.GetArrayView().Max(), 0);
+
+	TCircularQueue<FCapturedAudioPacket> Ring(4);
+	ASSERT_TRUE(Ring.Enqueue(MoveTemp(Moved)));
+	FCapturedAudioPacket Out;
+	ASSERT_TRUE(Ring.Dequeue(Out));
+	EXPECT_EQ(Out.Buffer.GetNumSamples(), 4);
+}

@@ -66,6 +66,7 @@ FReadBackFile ReadRecording(const std::string& Path, const std::vector<std::pair
 	AVPacket* Packet = av_packet_alloc();
 	AVFrame* Frame = av_frame_alloc();
 	SwsContext* Scaler = nullptr;
+	double LastLoud = -1e300;
 	std::vector<std::pair<int64_t, std::vector<uint32_t>>> Pictures;
 	auto Drain = [&](FStreamDecoder& D) {
 		const AVRational Base = Format->streams[D.Index]->time_base;
@@ -77,6 +78,20 @@ FReadBackFile ReadRecording(const std::string& Path, const std::vector<std::pair
 			if (D.Context->codec_type == AVMEDIA_TYPE_AUDIO)
 			{
 				Duration = double(Frame->nb_samples) / Frame->sample_rate;
+				if (Frame->format == AV_SAMPLE_FMT_FLTP)
+				{
+					for (int I = 0; I < Frame->nb_samples; ++I)
+					{
+						bool bLoud = false;
+						for (int Channel = 0; Channel < Frame->ch_layout.nb_channels; ++Channel)
+						{
+							bLoud = bLoud || std::abs(reinterpret_cast<const float*>(Frame->extended_data[Channel])[I]) > 0.25f;
+						}
+						const double At = Start + double(I) / Frame->sample_rate;
+						if (bLoud && At - LastLoud > 0.1) Result.Audio.LoudFrom.push_back(At);
+						if (bLoud) LastLoud = At;
+					}
+				}
 				if (Frame->format == AV_SAMPLE_FMT_FLTP && Result.Audio.AudioSamples > Frame->sample_rate / 10)
 				{
 					for (int Channel = 0; Channel < Frame->ch_layout.nb_channels; ++Channel)
@@ -124,7 +139,15 @@ FReadBackFile ReadRecording(const std::string& Path, const std::vector<std::pair
 		Drain(*D);
 	}
 	std::sort(Pictures.begin(), Pictures.end(), [](const auto& A, const auto& B) { return A.first < B.first; });
-	for (auto& P : Pictures) Result.Colours.push_back(std::move(P.second));
+	for (auto& P : Pictures)
+	{
+		Result.PictureTimes.push_back(P.first * av_q2d(Format->streams[Video.Index]->time_base));
+		Result.Colours.push_back(std::move(P.second));
+	}
+	// A picture without a duration of its own is shown until the next one, as a player shows it; the last one
+	// for as long as the one before it.
+	const size_t Shown = Result.PictureTimes.size();
+	if (Shown >= 2) Video.End = std::max(Video.End, 2 * Result.PictureTimes[Shown - 1] - Result.PictureTimes[Shown - 2]);
 	if (Result.Video.Frames > 0)
 	{
 		// The decoder takes the rate from the stream's own timing information (0 when it declares none).

@@ -26,6 +26,9 @@ struct FReadBackStream
 	// Where the first presented sample begins and where the last one ends, in seconds from the file's start.
 	double Start = 0;
 	double End = 0;
+	// Audio: where sound louder than a quarter of full scale begins after at least 0.1 s below it (or from the
+	// start), in seconds, in order.
+	std::vector<double> LoudFrom;
 };
 
 struct FReadBackFile
@@ -35,8 +38,10 @@ struct FReadBackFile
 	FReadBackStream Audio;
 	bool bHasVideo = false;
 	bool bHasAudio = false;
-	// Per decoded video frame, in presentation order: the RGB colour at each requested point.
+	// Per decoded video frame, in presentation order: the RGB colour at each requested point, and its
+	// presentation time in seconds.
 	std::vector<std::vector<uint32_t>> Colours;
+	std::vector<double> PictureTimes;
 };
 
 // Points are (x, y) in pixels of the decoded picture. Colours are 0xRRGGBB.

@@ -69,6 +69,28 @@ TEST_F(RuntimeFrameGrabberTest, TargetFrameRateSetsTheCaptureInterval)
 	}
 }
 
+TEST_F(RuntimeFrameGrabberTest, CapturesKeepTheTargetRateAtAnyFasterGameRateAndOnePerTickWhenSlower)
+{
+	for (const int32 GameFPS : {50, 60, 75, 144, 240})
+	{
+		for (const int32 TargetFPS : {24, 30, 60})
+		{
+			GEngineLoop.SetFixedDeltaTime(1.0 / GameFPS, true);
+			FRuntimeFrameGrabber Grabber(MakeSource(FIntPoint(16, 8)), TargetFPS);
+			Grabber.Start(false);
+			RequestsPerFrame(1);
+			const TArray<int32> Counts = RequestsPerFrame(GameFPS * 10);
+			const int32 Expected = FMath::Min(GameFPS, TargetFPS) * 10;
+			EXPECT_NEAR(Sum(Counts), Expected, 1) << "game " << GameFPS << " target " << TargetFPS;
+			int32 Most = 0;
+			for (int32 C : Counts) Most = FMath::Max(Most, C);
+			EXPECT_EQ(Most, 1) << "game " << GameFPS << " target " << TargetFPS;
+			Grabber.Stop();
+		}
+	}
+	GEngineLoop.SetFixedDeltaTime(1.0 / 60.0, true);
+}
+
 TEST_F(RuntimeFrameGrabberTest, FramesHaveTheSourceSizeRoundedDownToEven)
 {
 	struct FCase
@@ -162,9 +184,8 @@ TEST_F(RuntimeFrameGrabberTest, QueuedFramesOutliveStopWithTimestampsOneInterval
 		EXPECT_EQ(Frame.PixelFormat, uint8(PF_B8G8R8A8));
 		Timestamps.Add(Frame.Timestamp);
 	}
-	// Nine captures after the core was made: the first two are dropped and the last two never mapped; the one
-	// mapped in the last frame before the stop is kept.
-	ASSERT_EQ(Timestamps.Num(), 5);
+	// Nine captures after the core was made: the first two are dropped, the stop hands on the rest.
+	ASSERT_EQ(Timestamps.Num(), 7);
 	for (int32 I = 1; I < Timestamps.Num(); ++I) EXPECT_NEAR(double(Timestamps[I] - Timestamps[I - 1]), 1e7 / 60.0, 1.0);
 }
 
@@ -267,8 +288,8 @@ TEST_F(RuntimeFrameGrabberTest, PumpThreadPopsWhileTheGameThreadTicks)
 	Grabber.Stop();
 	bDone = true;
 	Pump.join();
-	// 39 captures after the core was made, less the two dropped at the start and the two in flight at the stop.
-	ASSERT_EQ(Timestamps.Num(), 35);
+	// 39 captures after the core was made, less the two dropped at the start.
+	ASSERT_EQ(Timestamps.Num(), 37);
 	for (int32 I = 1; I < Timestamps.Num(); ++I) EXPECT_GT(Timestamps[I], Timestamps[I - 1]);
 }
 } // namespace
