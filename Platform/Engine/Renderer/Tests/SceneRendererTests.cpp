@@ -212,8 +212,8 @@ TEST(SceneRendererTest, UnitBoxLandsWhereTheProjectionSays)
 		{
 			const bool bInside = X + 0.5 > Expected.Min.X && X + 0.5 < Expected.Max.X && Y + 0.5 > Expected.Min.Y && Y + 0.5 < Expected.Max.Y;
 			const bool bFarOutside = X + 0.5 < Expected.Min.X - 1 || X + 0.5 > Expected.Max.X + 1 || Y + 0.5 < Expected.Min.Y - 1 || Y + 0.5 > Expected.Max.Y + 1;
-			if (bInside) EXPECT_TRUE(Near(Pixels[Y * W + X], FLinearColor(1, 0, 0))) << X << "," << Y;
-			if (bFarOutside) EXPECT_TRUE(Near(Pixels[Y * W + X], FLinearColor(0, 0, 0))) << X << "," << Y;
+			if (bInside) { EXPECT_TRUE(Near(Pixels[Y * W + X], FLinearColor(1, 0, 0))) << X << "," << Y; }
+			if (bFarOutside) { EXPECT_TRUE(Near(Pixels[Y * W + X], FLinearColor(0, 0, 0))) << X << "," << Y; }
 		}
 }
 
@@ -316,6 +316,10 @@ TEST(SceneRendererTest, NoAntiAliasingLeavesOnlySurfaceValuesAndTemporalBlends)
 	TArray<FLinearColor> Pixels;
 	for (int32 I = 0; I < 4; ++I) Pixels = F.Render(R);
 	EXPECT_GT(CountBlends(Pixels), 10);
+	// Without a view state to accumulate in, the edges are blended in the picture itself.
+	FSceneFixture::FRender Spatial;
+	Spatial.AA = AAM_FXAA;
+	EXPECT_GT(CountBlends(F.Render(Spatial)), 10);
 }
 
 namespace
