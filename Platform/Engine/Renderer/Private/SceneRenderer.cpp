@@ -1,0 +1,354 @@
+#include "SceneRenderer.h"
+#include "CanvasTypes.h"
+#include "DisplayEncoding.h"
+#include "LegacyScreenPercentageDriver.h"
+#include "Materials/MaterialInterface.h"
+#include "PostProcess/PostProcessMaterialInputs.h"
+#include "RenderGraphBuilder.h"
+#include "RenderResource.h"
+#include "RenderingThread.h"
+#include "SceneInterface.h"
+#include "SceneRenderStages.h"
+#include "SceneRendererRecord.h"
+#include "SceneViewExtension.h"
+#include "SceneViewStateHistory.h"
+#include "ScreenPass.h"
+#include "RenderParallel.h"
+
+#include <cmath>
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
+
+#include <algorithm>
+#include <mutex>
+
+namespace
+{
+#if defined(__x86_64__)
+__attribute__((target("avx,f16c"))) void StoreHalvesF16C(const float* In, uint16* Out, int32 Count)
+{
+	int32 I = 0;
+	for (; I + 8 <= Count; I += 8)
+		_mm_storeu_si128(reinterpret_cast<__m128i*>(Out + I), _mm256_cvtps_ph(_mm256_loadu_ps(In + I), _MM_FROUND_TO_NEAREST_INT));
+	for (; I < Count; ++I) Out[I] = FFloat16::FromFloat(In[I]);
+}
+#endif
+
+// Count floats to half floats, eight at a time where the processor converts them.
+void StoreHalves(const float* In, uint16* Out, int32 Count)
+{
+#if defined(__x86_64__)
+	static const bool bF16C = __builtin_cpu_supports("f16c") && __builtin_cpu_supports("avx");
+	if (bF16C)
+	{
+		StoreHalvesF16C(In, Out, Count);
+		return;
+	}
+#endif
+	for (int32 I = 0; I < Count; ++I) Out[I] = FFloat16::FromFloat(In[I]);
+}
+
+std::mutex GRecordMutex;
+TArray<FSceneRenderRecord> GRecords;
+
+void Record(const FSceneViewFamily& Family, const FFamilySnapshot& Snapshot)
+{
+	FSceneRenderRecord R(Family.EngineShowFlags);
+	R.ViewMode = Family.ViewMode;
+	R.SceneCaptureSource = Family.SceneCaptureSource;
+	R.bRealtimeUpdate = Family.bRealtimeUpdate;
+	R.bOverrideVirtualTextureThrottle = Family.bOverrideVirtualTextureThrottle;
+	R.ResolutionFraction = Snapshot.ResolutionFraction;
+	R.NumExtensions = Family.ViewExtensions.Num();
+	for (const FViewSnapshot& V : Snapshot.Views)
+	{
+		FSceneRenderRecord::FView RV;
+		RV.AntiAliasingMethod = V.View->AntiAliasingMethod;
+		RV.BufferVisualizationMode = V.View->CurrentBufferVisualizationMode;
+		RV.OutputRect = V.OutputRect;
+		RV.RenderSize = V.RenderSize;
+		RV.NumHidden = V.View->HiddenPrimitives.Num();
+		RV.bShowOnlySet = V.View->ShowOnlyPrimitives.IsSet();
+		RV.Settings = V.View->FinalPostProcessSettings;
+		for (const FWeightedBlendable& B : V.View->FinalPostProcessSettings.WeightedBlendables.Array)
+		{
+			RV.Blendables.Add(TPair<FString, float>(B.Object ? B.Object->GetPathName() : FString(), B.Weight));
+		}
+		R.Views.Add(RV);
+	}
+	std::lock_guard<std::mutex> Lock(GRecordMutex);
+	GRecords.Add(R);
+	if (GRecords.Num() > 256) GRecords.RemoveAt(0);
+}
+
+// Render thread: the chain's colour as a half-float graph texture, for the extensions' passes.
+FRDGTextureRef UploadColor(FRDGBuilder& GraphBuilder, const FColorPlanes& Color)
+{
+	FRDGTextureRef Texture = GraphBuilder.CreateTexture(FRDGTextureDesc::Create2D(FIntPoint(Color.Width, Color.Height), PF_FloatRGBA,
+		FClearValueBinding::Black(), ETextureCreateFlags::RenderTargetable | ETextureCreateFlags::ShaderResource), TEXT("SceneColor"));
+	if (!Texture) return nullptr;
+	FRHITexture* RHI = Texture->GetRHI();
+	const int32 W = Color.Width;
+	RenderParallel::ParallelFor(Color.Height, [&](int32 Y) {
+		thread_local TArray<float> Pixels;
+		Pixels.SetNumUninitialized(W * 4);
+		const int32 Offset = Y * W;
+		for (int32 X = 0; X < W; ++X)
+		{
+			Pixels[X * 4 + 0] = Color.R[Offset + X];
+			Pixels[X * 4 + 1] = Color.G[Offset + X];
+			Pixels[X * 4 + 2] = Color.B[Offset + X];
+			Pixels[X * 4 + 3] = Color.A[Offset + X];
+		}
+		StoreHalves(Pixels.GetData(), reinterpret_cast<uint16*>(RHI->GetData() + int64(Y) * RHI->GetRowBytes()), W * 4);
+	});
+	return Texture;
+}
+
+void DownloadColor(const FScreenPassTexture& Texture, FColorPlanes& Color)
+{
+	FRHITexture* RHI = Texture.Texture ? Texture.Texture->GetRHI() : nullptr;
+	if (!RHI) return;
+	const FIntRect Rect = Texture.ViewRect;
+	Color.Allocate(Rect.Width(), Rect.Height());
+	const int32 Bytes = GetPixelFormatBytes(RHI->GetFormat());
+	RenderParallel::ParallelFor(Rect.Height(), [&](int32 Y) {
+		for (int32 X = 0; X < Rect.Width(); ++X)
+		{
+			const FLinearColor C = ReadTexel(RHI->GetFormat(), RHI->GetData() + int64(Y + Rect.Min.Y) * RHI->GetRowBytes() + int64(X + Rect.Min.X) * Bytes);
+			const int32 I = Y * Rect.Width() + X;
+			Color.R[I] = C.R; Color.G[I] = C.G; Color.B[I] = C.B; Color.A[I] = C.A;
+		}
+	});
+}
+
+// The view's picture into its rectangle of the target: bilinear when the render size differs; half-float targets
+// receive linear colour (their readers encode it; bDisplayEncoded says whether the picture must be decoded first),
+// 8-bit targets the display colour (the picture is display-encoded for them).
+void WriteOutput(const FColorPlanes& Color, const FIntRect& OutRect, FRHITexture& Target, bool bDisplayEncoded)
+{
+	const EPixelFormat Format = Target.GetFormat();
+	const int32 Bytes = GetPixelFormatBytes(Format);
+	if (Bytes <= 0) return;
+	const bool bLinear = Format == PF_FloatRGBA;
+	const FIntPoint TargetSize = Target.GetSizeXY();
+	const int32 X0 = FMath::Max(0, OutRect.Min.X), X1 = FMath::Min(TargetSize.X, OutRect.Max.X);
+	const int32 Y0 = FMath::Max(0, OutRect.Min.Y), Y1 = FMath::Min(TargetSize.Y, OutRect.Max.Y);
+	if (X0 >= X1 || Y0 >= Y1) return;
+	const int32 W = Color.Width, H = Color.Height, Count = X1 - X0;
+	const bool bSame = W == OutRect.Width() && H == OutRect.Height();
+	// The source columns and weights of each target column (bilinear upscale).
+	TArray<int32> ColumnA, ColumnB;
+	TArray<float> ColumnWeight;
+	if (!bSame)
+	{
+		ColumnA.SetNumUninitialized(Count);
+		ColumnB.SetNumUninitialized(Count);
+		ColumnWeight.SetNumUninitialized(Count);
+		for (int32 I = 0; I < Count; ++I)
+		{
+			const float U = (float(X0 + I - OutRect.Min.X) + 0.5f) * float(W) / float(OutRect.Width()) - 0.5f;
+			ColumnA[I] = FMath::Clamp(int32(std::floor(U)), 0, W - 1);
+			ColumnB[I] = FMath::Min(ColumnA[I] + 1, W - 1);
+			ColumnWeight[I] = FMath::Clamp(U - float(ColumnA[I]), 0.0f, 1.0f);
+		}
+	}
+	const DisplayEncoding::FTable& Decoder = DisplayEncoding::Decoder();
+	const TArray<float>* Planes[4] = {&Color.R, &Color.G, &Color.B, &Color.A};
+	RenderParallel::ParallelFor(Y1 - Y0, [&](int32 Row) {
+		const int32 Y = Y0 + Row;
+		// The row as interleaved RGBA floats, display-encoded.
+		thread_local TArray<float> Pixels;
+		Pixels.SetNumUninitialized(Count * 4);
+		float* P = Pixels.GetData();
+		if (bSame)
+		{
+			const int32 Offset = (Y - OutRect.Min.Y) * W + (X0 - OutRect.Min.X);
+			for (int32 K = 0; K < 4; ++K)
+			{
+				const float* Source = Planes[K]->GetData() + Offset;
+				for (int32 I = 0; I < Count; ++I) P[I * 4 + K] = Source[I];
+			}
+		}
+		else
+		{
+			const float V = (float(Y - OutRect.Min.Y) + 0.5f) * float(H) / float(OutRect.Height()) - 0.5f;
+			const int32 IY = FMath::Clamp(int32(std::floor(V)), 0, H - 1), JY = FMath::Min(IY + 1, H - 1);
+			const float FY = FMath::Clamp(V - float(IY), 0.0f, 1.0f);
+			for (int32 K = 0; K < 4; ++K)
+			{
+				const float* Top = Planes[K]->GetData() + IY * W;
+				const float* Bottom = Planes[K]->GetData() + JY * W;
+				for (int32 I = 0; I < Count; ++I)
+				{
+					const int32 A = ColumnA[I], B = ColumnB[I];
+					const float FX = ColumnWeight[I];
+					const float T = Top[A] + (Top[B] - Top[A]) * FX;
+					const float D = Bottom[A] + (Bottom[B] - Bottom[A]) * FX;
+					P[I * 4 + K] = T + (D - T) * FY;
+				}
+			}
+		}
+		uint8* Dest = Target.GetData() + int64(Y) * Target.GetRowBytes() + int64(X0) * Bytes;
+		if (bLinear)
+		{
+			for (int32 I = 0; I < Count && bDisplayEncoded; ++I)
+			{
+				P[I * 4 + 0] = Decoder.Lookup(P[I * 4 + 0]);
+				P[I * 4 + 1] = Decoder.Lookup(P[I * 4 + 1]);
+				P[I * 4 + 2] = Decoder.Lookup(P[I * 4 + 2]);
+			}
+			StoreHalves(P, reinterpret_cast<uint16*>(Dest), Count * 4);
+			return;
+		}
+		for (int32 I = 0; I < Count; ++I) WriteTexel(Format, FLinearColor(P[I * 4], P[I * 4 + 1], P[I * 4 + 2], P[I * 4 + 3]), Dest + int64(I) * Bytes);
+	});
+}
+
+void RenderView(FFamilySnapshot& Snapshot, FViewSnapshot& V, FRDGBuilder& GraphBuilder, FRHITexture& Target)
+{
+	FSceneViewFamily& Family = *Snapshot.Family;
+	FSceneView& View = *V.View;
+	const FEngineShowFlags& Flags = Family.EngineShowFlags;
+	FSceneViewStateHistory* History = View.State ? &View.State->GetHistory_RenderThread() : nullptr;
+	const bool bPostProcessing = Flags.PostProcessing;
+	const EAntiAliasingMethod AA = bPostProcessing && Flags.AntiAliasing ? View.AntiAliasingMethod : AAM_None;
+	const bool bTemporal = (AA == AAM_TemporalAA || AA == AAM_TSR) && History;
+	const int32 FrameIndex = History ? History->FrameIndex.load() : 0;
+	const FVector2D Jitter = bTemporal ? SceneStages::GetTemporalJitter(FrameIndex) : FVector2D(0, 0);
+
+	// The render thread's buffers live on from view to view: planes of this size are reused, not faulted in anew.
+	static thread_local FGBuffer G;
+	static thread_local FColorPlanes Color;
+	// The material planes only for the stages that read them as images.
+	G.Allocate(V.RenderSize.X, V.RenderSize.Y, Family.ViewMode == VMI_VisualizeBuffer || (bPostProcessing && V.Materials.Num() > 0));
+	const TArray<const FPrimitiveSceneProxy*> Primitives = SceneStages::GatherVisiblePrimitives(*Snapshot.Scene, View);
+	SceneStages::RenderBasePass(Primitives, View, View.ViewMatrices.GetViewProjectionMatrix(), Jitter, G);
+
+	Color.Allocate(G.Width, G.Height);
+	SceneStages::RenderSceneColor(G, *Snapshot.Scene, Family, View, Color);
+	if (bPostProcessing) SceneStages::ApplyPostProcessMaterials(V.Materials, true, G, Color);
+
+	// The extensions say which passes they follow, for each view once; only the tonemap pass has callbacks here.
+	FAfterPassCallbackDelegateArray TonemapCallbacks;
+	for (int32 Pass = 0; Pass < int32(EPostProcessingPass::MAX); ++Pass)
+	{
+		FAfterPassCallbackDelegateArray Callbacks;
+		for (const TSharedRef<ISceneViewExtension, ESPMode::ThreadSafe>& Extension : Family.ViewExtensions)
+		{
+			Extension->SubscribeToPostProcessingPass(EPostProcessingPass(Pass), View, Callbacks, Pass == int32(EPostProcessingPass::Tonemap));
+		}
+		if (Pass == int32(EPostProcessingPass::Tonemap)) TonemapCallbacks = MoveTemp(Callbacks);
+	}
+	// Display colour is what the stages after the tone curve read and what 8-bit targets hold; a half-float target
+	// that none of those stages touches takes the curve's linear result as it is, without a round trip through sRGB.
+	const bool bAfterTonemapMaterials = bPostProcessing && std::any_of(V.Materials.begin(), V.Materials.end(), [](const FRenderPostMaterial& M) {
+		return !M.bBeforeTonemapping && M.Weight > 0.0f && M.Proxy;
+	});
+	const bool bDisplayEncode = Target.GetFormat() != PF_FloatRGBA || TonemapCallbacks.Num() > 0 || bAfterTonemapMaterials || AA != AAM_None;
+	if (Family.ViewMode == VMI_VisualizeBuffer) SceneStages::EncodeForDisplay(Color, bDisplayEncode);
+	else SceneStages::ApplyToneCurve(Family, V.Exposure, View.FinalPostProcessSettings.SceneColorTint, bDisplayEncode, Color);
+
+	// The tonemap pass: the subscribed callbacks run after it, and the chain continues with what they return.
+	if (TonemapCallbacks.Num() > 0)
+	{
+		FScreenPassTexture Current(UploadColor(GraphBuilder, Color));
+		for (FAfterPassCallbackDelegate& Callback : TonemapCallbacks)
+		{
+			FPostProcessMaterialInputs Inputs;
+			Inputs.SetInput(EPostProcessMaterialInput::SceneColor, Current);
+			if (Callback.IsBound()) Current = Callback.Execute(GraphBuilder, View, Inputs);
+		}
+		if (Current.IsValid()) DownloadColor(Current, Color);
+	}
+
+	if (bPostProcessing) SceneStages::ApplyPostProcessMaterials(V.Materials, false, G, Color);
+	SceneStages::ApplyAntiAliasing(AA, bTemporal ? History : nullptr, View.ViewMatrices.GetViewProjectionMatrix(), Color);
+	if (History) History->FrameIndex.store(FrameIndex + 1);
+	WriteOutput(Color, V.OutputRect, Target, bDisplayEncode);
+}
+
+void RenderFamily_RenderThread(FRHICommandListImmediate& RHICmdList, FFamilySnapshot& Snapshot)
+{
+	FRHITexture* Target = Snapshot.Target->GetRenderTargetTexture().GetReference();
+	if (!Target || !Snapshot.Scene) return;
+	FRDGBuilder GraphBuilder(RHICmdList, RDG_EVENT_NAME("SceneRenderer"));
+	FSceneViewFamily& Family = *Snapshot.Family;
+	for (const TSharedRef<ISceneViewExtension, ESPMode::ThreadSafe>& Extension : Family.ViewExtensions) Extension->PreRenderViewFamily_RenderThread(GraphBuilder, Family);
+	for (FViewSnapshot& V : Snapshot.Views)
+	{
+		for (const TSharedRef<ISceneViewExtension, ESPMode::ThreadSafe>& Extension : Family.ViewExtensions) Extension->PreRenderView_RenderThread(GraphBuilder, *V.View);
+		RenderView(Snapshot, V, GraphBuilder, *Target);
+		for (const TSharedRef<ISceneViewExtension, ESPMode::ThreadSafe>& Extension : Family.ViewExtensions) Extension->PostRenderView_RenderThread(GraphBuilder, *V.View);
+	}
+	for (const TSharedRef<ISceneViewExtension, ESPMode::ThreadSafe>& Extension : Family.ViewExtensions) Extension->PostRenderViewFamily_RenderThread(GraphBuilder, Family);
+	GraphBuilder.Execute();
+	Target->SetTrackedAccess(ERHIAccess::RTV);
+}
+} // namespace
+
+void FSceneRenderer::BeginRenderingViewFamily(FCanvas* Canvas, FSceneViewFamily* ViewFamily)
+{
+	if (!ViewFamily || !ViewFamily->RenderTarget) return;
+	for (const TSharedRef<ISceneViewExtension, ESPMode::ThreadSafe>& Extension : ViewFamily->ViewExtensions) Extension->BeginRenderViewFamily(*ViewFamily);
+
+	// The render thread gets its own family and views.
+	std::shared_ptr<FFamilySnapshot> Snapshot = std::make_shared<FFamilySnapshot>();
+	FSceneViewFamily::ConstructionValues Values(ViewFamily->RenderTarget, ViewFamily->Scene, ViewFamily->EngineShowFlags);
+	Values.SetTime(ViewFamily->GetTime()).SetRealtimeUpdate(ViewFamily->bRealtimeUpdate).SetResolveScene(ViewFamily->bResolveScene);
+	Snapshot->Family = std::make_unique<FSceneViewFamily>(Values);
+	FSceneViewFamily& Copy = *Snapshot->Family;
+	Copy.ViewMode = ViewFamily->ViewMode;
+	Copy.SceneCaptureSource = ViewFamily->SceneCaptureSource;
+	Copy.bOverrideVirtualTextureThrottle = ViewFamily->bOverrideVirtualTextureThrottle;
+	Copy.ViewExtensions = ViewFamily->ViewExtensions;
+	Snapshot->Target = ViewFamily->RenderTarget;
+	Snapshot->Scene = ViewFamily->Scene;
+	const ISceneViewFamilyScreenPercentage* ScreenPercentage = ViewFamily->GetScreenPercentageInterface();
+	Snapshot->ResolutionFraction = ScreenPercentage && ViewFamily->EngineShowFlags.ScreenPercentage
+		? FMath::Clamp(ScreenPercentage->GetPrimaryResolutionFraction_RenderThread(), 0.01f, 1.0f) : 1.0f;
+	for (const FSceneView* View : ViewFamily->Views)
+	{
+		if (!View) continue;
+		Snapshot->ViewCopies.push_back(std::make_unique<FSceneView>(*View));
+		FSceneView* ViewCopy = Snapshot->ViewCopies.back().get();
+		ViewCopy->Family = &Copy;
+		Copy.Views.Add(ViewCopy);
+		FViewSnapshot V;
+		V.View = ViewCopy;
+		V.OutputRect = View->UnscaledViewRect;
+		V.RenderSize = FIntPoint(FMath::Max(1, FMath::RoundToInt(View->UnscaledViewRect.Width() * Snapshot->ResolutionFraction)),
+			FMath::Max(1, FMath::RoundToInt(View->UnscaledViewRect.Height() * Snapshot->ResolutionFraction)));
+		const FPostProcessSettings& Settings = View->FinalPostProcessSettings;
+		const bool bManual = Settings.AutoExposureMethod == AEM_Manual || !ViewFamily->EngineShowFlags.EyeAdaptation;
+		V.Exposure = std::pow(2.0f, Settings.AutoExposureBias) * (bManual ? 1.0f : 1.0f);
+		for (const FWeightedBlendable& Blendable : Settings.WeightedBlendables.Array)
+		{
+			const UMaterialInterface* Material = Cast<UMaterialInterface>(Blendable.Object);
+			if (!IsValid(Material) || Blendable.Weight <= 0.0f || Material->GetMaterialDomain() != MD_PostProcess) continue;
+			FRenderPostMaterial Post;
+			Post.Proxy = Material->GetRenderProxy();
+			Post.Weight = Blendable.Weight;
+			Post.bBeforeTonemapping = Material->GetBlendableLocation() == BL_SceneColorAfterDOF || Material->GetBlendableLocation() == BL_SceneColorBeforeDOF;
+			Post.Priority = Material->GetBlendablePriority();
+			V.Materials.Add(Post);
+		}
+		std::stable_sort(V.Materials.begin(), V.Materials.end(), [](const FRenderPostMaterial& A, const FRenderPostMaterial& B) { return A.Priority < B.Priority; });
+		Snapshot->Views.Add(V);
+	}
+	Record(*ViewFamily, *Snapshot);
+	ENQUEUE_RENDER_COMMAND(RenderViewFamily)([Snapshot](FRHICommandListImmediate& RHICmdList) { RenderFamily_RenderThread(RHICmdList, *Snapshot); });
+}
+
+TArray<FSceneRenderRecord> FSceneRenderRecord::GetRecords()
+{
+	std::lock_guard<std::mutex> Lock(GRecordMutex);
+	return GRecords;
+}
+
+void FSceneRenderRecord::ClearRecords()
+{
+	std::lock_guard<std::mutex> Lock(GRecordMutex);
+	GRecords.Reset();
+}
