@@ -30,6 +30,9 @@ constexpr uint32 AudioChannels = 2;
 constexpr uint32 AudioAverageBytesPerSecond = 24000;
 // AAC LC, level 2.
 constexpr uint32 AacProfileLevel = 0x29;
+// The sample rates an audio packet may have to be converted to the stream's.
+constexpr int32 MinPacketSampleRate = 8000;
+constexpr int32 MaxPacketSampleRate = 384000;
 
 uint32 ProfileValue(ERuntimeEncoderProfile Profile)
 {
@@ -326,6 +329,12 @@ bool FMediaFoundationVideoEncoder::WriteAudio(const FCapturedAudioPacket& Packet
 		if (SourceChannels < 1 || SourceRate < 1)
 		{
 			return false;
+		}
+		// No audio device runs below 8 kHz or above 384 kHz: such a packet is not sound, and converting it
+		// would blow a few samples up into minutes of audio. It is left out; the recording goes on.
+		if (SourceRate < MinPacketSampleRate || SourceRate > MaxPacketSampleRate)
+		{
+			return true;
 		}
 		const int32 SourceFrames = Source.GetNumSamples() / SourceChannels;
 		const int32 Frames = int32((int64(SourceFrames) * AudioSampleRate + SourceRate / 2) / SourceRate);
