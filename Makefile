@@ -13,7 +13,7 @@ DEBIAN_PACKAGES := build-essential cmake ninja-build python3 pkg-config \
 # What only the benchmarks need (Mesa's software rasteriser, the scene renderer's peer).
 BENCH_PACKAGES := libosmesa6-dev
 
-.PHONY: test demo deps configure build tsan asan bench fuzz clean
+.PHONY: test demo cycles deps configure build tsan asan bench fuzz clean
 
 deps:
 	@missing=""; \
@@ -47,6 +47,12 @@ DEMO_SWITCHES := -level=Demo -contentfile=Platform/Programs/Game/RecordDemo.cont
 demo: build
 	$(BUILD)/Platform/Programs/Game/Game $(DEMO_SWITCHES)
 
+# 200 recordings one after the other in one game process, with refused starts among them; checks every file.
+cycles: build
+	python3 Platform/Programs/Game/Tests/GameChecks.py cycles --count=200 -- $(BUILD)/Platform/Programs/Game/Game -fps=240 \
+		'-ini:Engine:[/Script/VarivuvUvavoDuvevede.VarivuvUvavoDuvevedeSettings]:bForceHardwareAccelerationForAllVendors=True' \
+		'-ini:Engine:[/Script/VarivuvUvavoDuvevede.VarivuvUvavoDuvevedeSettings]:MaxLastSecondsToRecord=1e9'
+
 tsan:
 	$(MAKE) test BUILD=build-tsan CMAKE_FLAGS="-DZORVA_TSAN=ON -DCMAKE_BUILD_TYPE=RelWithDebInfo"
 
@@ -57,9 +63,11 @@ bench:
 	$(MAKE) build BUILD=build-bench EXTRA_PACKAGES="$(BENCH_PACKAGES)" CMAKE_FLAGS="-DZORVA_BENCHMARKS=ON -DCMAKE_BUILD_TYPE=Release"
 
 # The libFuzzer targets (needs clang); see Fuzz/README.md for running them.
+FUZZERS := FuzzLineReader FuzzFileTypes FuzzContentRunner FuzzConfig FuzzDescriptor FuzzCommandLine FuzzPaths FuzzUtf FuzzEncoderInputs
 fuzz:
+	$(MAKE) deps DEBIAN_PACKAGES="$(DEBIAN_PACKAGES) clang"
 	CC=clang CXX=clang++ cmake -S . -B build-fuzz -G Ninja -DZORVA_FUZZ=ON -DZORVA_ASAN=ON -DCMAKE_BUILD_TYPE=RelWithDebInfo
-	cmake --build build-fuzz -j $(JOBS) --target FuzzLineReader FuzzFileTypes
+	cmake --build build-fuzz -j $(JOBS) --target $(FUZZERS)
 
 clean:
 	rm -rf build build-tsan build-asan build-bench build-fuzz

@@ -7,11 +7,13 @@
 #include "HAL/PlatformProcess.h"
 #include "Misc/Paths.h"
 #include "UObject/ReflectedCall.h"
+#include "TestFolders.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <filesystem>
+#include <memory>
 #include <fstream>
 #include <sys/stat.h>
 #include <utime.h>
@@ -47,11 +49,10 @@ class RecordingFolder : public ::testing::Test
 protected:
 	void SetUp() override
 	{
-		char Template[] = "/tmp/ZorvaRecordingsXXXXXX";
-		ASSERT_NE(::mkdtemp(Template), nullptr);
-		Root = Template;
+		Scratch = std::make_unique<FScratchFolder>("zorva-recordings");
+		Root = Scratch->String();
 	}
-	void TearDown() override { std::filesystem::remove_all(Root); }
+	void TearDown() override { Scratch.reset(); }
 
 	void AddFile(const std::string& Name, time_t ModifiedAt)
 	{
@@ -72,6 +73,7 @@ protected:
 	}
 	FString Dir() const { return FString(Root.c_str()); }
 
+	std::unique_ptr<FScratchFolder> Scratch;
 	std::string Root;
 };
 } // namespace

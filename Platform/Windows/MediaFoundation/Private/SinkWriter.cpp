@@ -79,7 +79,9 @@ extern "C" {
 #include <mutex>
 #include <pthread.h>
 #include <string>
+#include <sys/stat.h>
 #include <thread>
+#include <unistd.h>
 #include <vector>
 
 namespace
@@ -235,6 +237,24 @@ struct FStream
 	int32 SampleRate = 48000;
 };
 
+// Whether the file at Path could be written, asked without creating or changing it: an existing file must be a
+// writable regular file, a new one needs a writable folder.
+HRESULT CheckWritable(const std::string& Path)
+{
+	struct stat St;
+	if (::stat(Path.c_str(), &St) == 0)
+	{
+		if (S_ISDIR(St.st_mode)) return E_ACCESSDENIED;
+		return ::access(Path.c_str(), W_OK) == 0 ? S_OK : HResultFromAvError(AVERROR(errno));
+	}
+	if (errno != ENOENT) return HResultFromAvError(AVERROR(errno));
+	const std::string::size_type Slash = Path.find_last_of('/');
+	const std::string Folder = Slash == std::string::npos ? std::string(".") : Slash == 0 ? std::string("/") : Path.substr(0, Slash);
+	if (::stat(Folder.c_str(), &St) != 0) return HResultFromAvError(AVERROR(errno));
+	if (!S_ISDIR(St.st_mode)) return HResultFromAvError(AVERROR(ENOTDIR));
+	return ::access(Folder.c_str(), W_OK | X_OK) == 0 ? S_OK : HResultFromAvError(AVERROR(errno));
+}
+
 struct FQueuedSample
 {
 	DWORD StreamIndex = 0;
@@ -252,16 +272,15 @@ public:
 		std::transform(Extension.begin(), Extension.end(), Extension.begin(), [](unsigned char C) { return char(std::tolower(C)); });
 		if (Extension != "mp4" && Extension != "m4v" && Extension != "m4a") return MF_E_UNSUPPORTED_BYTESTREAM_TYPE;
 
+		// The file itself is made (or truncated) only by BeginWriting, once the streams are accepted: a writer
+		// that is refused its settings leaves an existing file as it was.
+		const HRESULT Writable = CheckWritable(Path);
+		if (FAILED(Writable)) return Writable;
 		AVFormatContext* Format = nullptr;
 		if (avformat_alloc_output_context2(&Format, nullptr, "mp4", nullptr) < 0 || !Format) return E_OUTOFMEMORY;
-		const int Opened = avio_open(&Format->pb, Path.c_str(), AVIO_FLAG_WRITE);
-		if (Opened < 0)
-		{
-			avformat_free_context(Format);
-			return HResultFromAvError(Opened);
-		}
 		FMFSinkWriter* Writer = new FMFSinkWriter();
 		Writer->Format = Format;
+		Writer->Path = Path;
 		Writer->bThrottle = GetUINT32Or(Attributes, MF_SINK_WRITER_DISABLE_THROTTLING, 0) == 0;
 		Writer->bHardwareTransforms = GetUINT32Or(Attributes, MF_READWRITE_ENABLE_HARDWARE_TRANSFORMS, 0) != 0;
 
@@ -420,6 +439,8 @@ public:
 				S.Stream->avg_frame_rate = S.Codec->framerate;
 			}
 		}
+		const int Opened = avio_open(&Format->pb, Path.c_str(), AVIO_FLAG_WRITE);
+		if (Opened < 0) return HResultFromAvError(Opened);
 		const int Header = avformat_write_header(Format, nullptr);
 		if (Header < 0) return HResultFromAvError(Header);
 		{
@@ -928,6 +949,7 @@ private:
 	bool bDiscard = false;
 	// The first failure of the writer thread, reported by the next WriteSample and by Finalize.
 	HRESULT AsyncResult = S_OK;
+	std::string Path;
 };
 } // namespace
 

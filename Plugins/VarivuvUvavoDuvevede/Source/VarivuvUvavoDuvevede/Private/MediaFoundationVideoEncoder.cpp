@@ -33,6 +33,9 @@ constexpr int32 MaxPooledSampleBuffers = 4;
 constexpr uint32 AudioAverageBytesPerSecond = 24000;
 // AAC LC, level 2.
 constexpr uint32 AacProfileLevel = 0x29;
+// The sample rates an audio packet may have to be converted to the stream's.
+constexpr int32 MinPacketSampleRate = 8000;
+constexpr int32 MaxPacketSampleRate = 384000;
 
 uint32 ProfileValue(ERuntimeEncoderProfile Profile)
 {
@@ -221,7 +224,7 @@ const FCapturedVideoFrame& FMediaFoundationVideoEncoder::FitFrame(const FCapture
 	ScaledFrame.Height = Height;
 	ScaledFrame.Timestamp = Frame.Timestamp;
 	ScaledFrame.PixelFormat = Frame.PixelFormat;
-	ScaledFrame.Pixels.SetNumUninitialized(Width * Height * 4);
+	ScaledFrame.Pixels.SetNumUninitialized(int32(int64(Width) * Height * 4));
 	const uint32* Source = reinterpret_cast<const uint32*>(Frame.Pixels.GetData());
 	uint32* Dest = reinterpret_cast<uint32*>(ScaledFrame.Pixels.GetData());
 	for (int32 Y = 0; Y < Height; ++Y)
@@ -239,8 +242,8 @@ const FCapturedVideoFrame& FMediaFoundationVideoEncoder::FitFrame(const FCapture
 
 bool FMediaFoundationVideoEncoder::WriteVideo(const FCapturedVideoFrame& InFrame)
 {
-	if (InFrame.Width < 1 || InFrame.Height < 1 || InFrame.Pixels.Num() < InFrame.Width * InFrame.Height * 4 ||
-		I420Buffer.Num() < (Width * Height * 3) / 2)
+	if (InFrame.Width < 1 || InFrame.Height < 1 || int64(InFrame.Pixels.Num()) < int64(InFrame.Width) * InFrame.Height * 4 ||
+		int64(I420Buffer.Num()) < I420Bytes(Width, Height))
 	{
 		return false;
 	}
@@ -285,7 +288,11 @@ bool FMediaFoundationVideoEncoder::WriteI420Sample(int64 Duration)
 	{
 		return false;
 	}
-	const int32 Length = Width * Height * 3 / 2;
+	const int64 Length = I420Bytes(Width, Height);
+	if (Length > int64(I420Buffer.Num()))
+	{
+		return false;
+	}
 	IMFMediaBuffer* Buffer = nullptr;
 	IMFSample* Sample = nullptr;
 	bool bWritten = false;
@@ -352,6 +359,12 @@ bool FMediaFoundationVideoEncoder::WriteAudio(const FCapturedAudioPacket& Packet
 		if (SourceChannels < 1 || SourceRate < 1)
 		{
 			return false;
+		}
+		// No audio device runs below 8 kHz or above 384 kHz: such a packet is not sound, and converting it
+		// would blow a few samples up into minutes of audio. It is left out; the recording goes on.
+		if (SourceRate < MinPacketSampleRate || SourceRate > MaxPacketSampleRate)
+		{
+			return true;
 		}
 		const int32 SourceFrames = Source.GetNumSamples() / SourceChannels;
 		const int32 Frames = int32((int64(SourceFrames) * AudioSampleRate + SourceRate / 2) / SourceRate);

@@ -27,6 +27,8 @@
 #include "UObject/UObjectGlobals.h"
 #include "VarivuvUvavoDuvevede.h"
 
+#include "TestFolders.h"
+
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -57,9 +59,8 @@ protected:
 	void SetUp() override
 	{
 		GRHIAdapterName = TEXT("NVIDIA GeForce RTX 4070");
-		Dir = std::filesystem::temp_directory_path() / ("zorva-recorder-" + std::to_string(::getpid()));
-		std::filesystem::remove_all(Dir);
-		std::filesystem::create_directories(Dir);
+		Scratch = MakeUnique<FScratchFolder>("zorva-recorder");
+		Dir = Scratch->Path();
 		const FString CommandLine = FString(TEXT("-saveddir=")) + FString(Dir.string().c_str()) + TEXT(" ") + ExtraCommandLine;
 		Engine = MakeUnique<FScopedTestEngine>(*CommandLine);
 		Recorder = GEngine->GetEngineSubsystem<UVarivuvUvavoDuvevede>();
@@ -99,7 +100,7 @@ protected:
 			Probe->RemoveFromRoot();
 			Engine.reset();
 		}
-		std::filesystem::remove_all(Dir);
+		Scratch.reset();
 	}
 
 	// Engine frames, each followed by the audio buffers that have become due on the driven clock. A frame lasts at
@@ -156,6 +157,7 @@ protected:
 		return Count;
 	}
 
+	TUniquePtr<FScratchFolder> Scratch;
 	std::filesystem::path Dir;
 	TUniquePtr<FScopedTestEngine> Engine;
 	UVarivuvUvavoDuvevede* Recorder = nullptr;
