@@ -18,6 +18,7 @@
 #include "UObject/UObjectGlobals.h"
 
 #include <csignal>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 
@@ -151,18 +152,18 @@ int main(int argc, char** argv)
 		GEngineLoop.Tick();
 		++Ran;
 		if (!bPaced) continue;
-		// The next frame is due one frame after this one was, not after it ended; a frame that overruns by a
-		// long way starts the schedule again instead of being chased by a burst of frames.
+		// The next frame is due one frame after this one was, not after it ended. A frame that overran its slot
+		// waits for the next free one, as a display's refresh does, instead of being chased by a burst of frames
+		// whose game time would outrun the wall clock's.
 		NextFrame += FrameSeconds;
-		const double Wait = NextFrame - FPlatformTime::Seconds();
-		if (Wait > 0)
+		double Wait = NextFrame - FPlatformTime::Seconds();
+		if (Wait < 0)
 		{
-			FPlatformProcess::Sleep(float(Wait));
+			const double Missed = std::ceil(-Wait / FrameSeconds);
+			NextFrame += Missed * FrameSeconds;
+			Wait += Missed * FrameSeconds;
 		}
-		else if (Wait < -0.25)
-		{
-			NextFrame = FPlatformTime::Seconds();
-		}
+		FPlatformProcess::Sleep(float(Wait));
 	}
 	if (Runner->HasFailed()) ExitCode = 1;
 	if (GStopSignal != 0)
