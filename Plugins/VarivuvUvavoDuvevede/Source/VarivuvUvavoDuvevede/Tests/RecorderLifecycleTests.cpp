@@ -109,10 +109,11 @@ TEST_F(RecorderTest, LastSecondsAndPostponingChooseTheEncoder)
 		EXPECT_EQ(bBufferOnly, Case.bBufferOnly);
 		EXPECT_EQ(bMediaFoundation, !Case.bBufferOnly);
 		Encoder.Reset();
-		Step(30);
-		// Only an encoder that writes as it goes has opened its file by now; a paused one has not.
+		// Only an encoder that writes as it goes opens its file while recording (its writer thread does, soon after
+		// the first frame); a paused one has not opened it after as many frames.
 		const bool bWritesAsItGoes = Case.LastSeconds <= 0.f;
-		EXPECT_EQ(IFileManager::Get().FileExists(*File), bWritesAsItGoes) << Case.LastSeconds << " " << Case.bPostpone;
+		const bool bOpened = StepUntil([&] { return IFileManager::Get().FileExists(*File); }, bWritesAsItGoes ? 600 : 30);
+		EXPECT_EQ(bOpened, bWritesAsItGoes) << Case.LastSeconds << " " << Case.bPostpone;
 		Recorder->StopRecording_NativeAPI();
 		EXPECT_FALSE(Recorder->IsRecordingInProgress());
 		// The buffer-only encoder writes nothing at its stop; the others have written the file by then.
