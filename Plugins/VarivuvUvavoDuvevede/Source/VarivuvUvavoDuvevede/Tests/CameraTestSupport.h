@@ -9,7 +9,9 @@
 #include "CineCameraActor.h"
 #include "CineCameraComponent.h"
 #include "Components/StaticMeshComponent.h"
+#include "Engine/DirectionalLight.h"
 #include "Engine/Engine.h"
+#include "Engine/SkyLight.h"
 #include "Engine/StaticMesh.h"
 #include "Engine/StaticMeshActor.h"
 #include "Engine/TextureRenderTarget2D.h"
@@ -73,6 +75,13 @@ struct FCameraTestScene
 			Mesh->SetCustomDepthStencilValue(Stencil);
 		}
 		return Actor;
+	}
+
+	// A sun from behind the camera's left shoulder and a sky.
+	void AddLights()
+	{
+		World->SpawnActor<ADirectionalLight>(FVector(0, 0, 1000), FRotator(-40, 20, 0));
+		World->SpawnActor<ASkyLight>(FVector(0, 0, 500), FRotator());
 	}
 
 	UCameraComponent* AddCamera(const FVector& Location, const FRotator& Rotation = FRotator(), float FieldOfView = 90.f)
