@@ -228,3 +228,63 @@ TEST_F(CameraRecordingTest, APreviewAndARecordingOfOneCameraRunSideBySide)
 	// The fixture's own target and the preview's; the recording's has gone back to the collector.
 	EXPECT_EQ(PreviewTargets, 2);
 }
+
+TEST_F(CameraRecordingTest, AFourCameraGridRecordsEachTileInItsOwnChannel)
+{
+	// Four cameras in one place, so every tile shows the same boxes in its own channel.
+	TArray<UCameraComponent*> Cameras = {Camera};
+	for (int32 I = 1; I < 4; ++I) Cameras.Add(Scene->AddCamera(FVector(0, 0, 0)));
+	const TArray<ERenderChannel> Channels = {ERenderChannel::Default, ERenderChannel::SceneDepth, ERenderChannel::ObjectMask, ERenderChannel::BaseColor};
+	const FString File = PathOf("grid.mp4");
+	ASSERT_TRUE(Recorder->StartRecordingMultipleCameras(Cameras, Channels, {}, {}, File, 30, 641, 361, FRuntimeEncoderSettings(), false, false,
+		false, 0.f, false, nullptr, 100.f));
+	// Tiles of 320 × 180: the centre of each is its camera's marked box.
+	const FReadBackFile Read = RecordAndRead(File, 30, {{160, 90}, {480, 90}, {160, 270}, {480, 270}});
+	ASSERT_TRUE(Read.bHasVideo);
+	EXPECT_EQ(Read.Video.Width, 640);
+	EXPECT_EQ(Read.Video.Height, 360);
+	ASSERT_FALSE(Read.Colours.empty());
+	const std::vector<uint32_t>& Tiles = Read.Colours.back();
+	EXPECT_GT((Tiles[0] >> 16) & 0xff, Tiles[0] & 0xff);
+	EXPECT_LE(ColourDistance(Tiles[1], 0x2d2d2d), 6);
+	EXPECT_LE(ColourDistance(Tiles[2], 0x0323c5), 12);
+	EXPECT_LE(ColourDistance(Tiles[3], FLinearColor(0.8f, 0.2f, 0.1f).ToFColorSRGB().DWColor() & 0xffffff), 12);
+}
+
+TEST_F(CameraRecordingTest, AGridSkipsMissingCamerasAndPutsTheOthersSideBySide)
+{
+	UCameraComponent* Garbage = Scene->AddCamera(FVector(0, 0, 0));
+	Garbage->MarkAsGarbage();
+	UCameraComponent* Right = Scene->AddCamera(FVector(0, 300, 0));
+	const FString File = PathOf("pair.mp4");
+	// The recorder hands the source the valid cameras only, with the settings arrays as given: the two cameras take
+	// the first two channels.
+	ASSERT_TRUE(Recorder->StartRecordingMultipleCameras({nullptr, Camera, Garbage, Right},
+		{ERenderChannel::Default, ERenderChannel::SceneDepth, ERenderChannel::ObjectMask, ERenderChannel::BaseColor}, {}, {}, File, 30, 640, 180,
+		FRuntimeEncoderSettings(), false, false, false, 0.f, false, nullptr, 100.f));
+	const FReadBackFile Read = RecordAndRead(File, 30, {{160, 90}, {480, 90}});
+	ASSERT_TRUE(Read.bHasVideo);
+	EXPECT_EQ(Read.Video.Width, 640);
+	EXPECT_EQ(Read.Video.Height, 180);
+	ASSERT_FALSE(Read.Colours.empty());
+	// Left: the first valid camera's lit red box; right: the second camera's depth of the plain box ahead of it, 9.5 m.
+	const uint32_t Left = Read.Colours.back()[0];
+	EXPECT_GT((Left >> 16) & 0xff, (Left & 0xff) + 20);
+	EXPECT_LE(ColourDistance(Read.Colours.back()[1], 0x5f5f5f), 6);
+}
+
+TEST_F(CameraRecordingTest, AGridWithoutAValidCameraOrANameFails)
+{
+	UCameraComponent* Garbage = Scene->AddCamera(FVector(0, 0, 0));
+	Garbage->MarkAsGarbage();
+	const FString File = PathOf("nogrid.mp4");
+	auto Start = [&](const TArray<UCameraComponent*>& Cameras, const FString& Name) {
+		return Recorder->StartRecordingMultipleCameras(Cameras, {}, {}, {}, Name, 30, 320, 180, FRuntimeEncoderSettings(), false, false, false, 0.f,
+			false, nullptr, 100.f);
+	};
+	EXPECT_FALSE(Start({}, File));
+	EXPECT_FALSE(Start({nullptr, Garbage}, File));
+	EXPECT_FALSE(Start({Camera}, TEXT("")));
+	EXPECT_FALSE(Recorder->IsRecordingInProgress());
+	EXPECT_FALSE(FVarivuvUvavoDuvevedeTestAccess::Encoder(Recorder));
+}
