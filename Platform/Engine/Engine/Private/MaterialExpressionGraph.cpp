@@ -7,7 +7,8 @@
 namespace
 {
 const TCHAR* const SceneInputNames[] = {TEXT("PostProcessInput0"), TEXT("SceneDepth"), TEXT("CustomDepth"), TEXT("CustomStencil"),
-	TEXT("WorldNormal"), TEXT("BaseColor"), TEXT("Metallic"), TEXT("Roughness"), TEXT("Specular"), TEXT("ScreenUV")};
+	TEXT("WorldNormal"), TEXT("BaseColor"), TEXT("Metallic"), TEXT("Roughness"), TEXT("Specular"), TEXT("ScreenUV"),
+	TEXT("WorldToMetersScale")};
 static_assert(UE_ARRAY_COUNT(SceneInputNames) == int32(EMaterialSceneInput::Num), "one name per scene input");
 } // namespace
 

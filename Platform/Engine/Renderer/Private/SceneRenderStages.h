@@ -17,7 +17,8 @@ void RenderBasePass(const TArray<const FPrimitiveSceneProxy*>& Primitives, const
 // Lighting / unlit / buffer visualisation into linear scene colour.
 void RenderSceneColor(const FGBuffer& GBuffer, const FSceneInterface& Scene, const FSceneViewFamily& Family, const FSceneView& View, FColorPlanes& Out);
 // The post-process materials of one location, in priority order, at their weights.
-void ApplyPostProcessMaterials(const TArray<FRenderPostMaterial>& Materials, bool bBeforeTonemapping, const FGBuffer& GBuffer, FColorPlanes& Color);
+void ApplyPostProcessMaterials(const TArray<FRenderPostMaterial>& Materials, bool bBeforeTonemapping, const FGBuffer& GBuffer, FColorPlanes& Color,
+	float WorldToMetersScale);
 // Exposure, the tone curve (when the flag is on) and the display encoding.
 void ApplyToneCurve(const FSceneViewFamily& Family, float Exposure, const FLinearColor& Tint, FColorPlanes& Color);
 // Buffer visualisations are display-encoded without a tone curve.

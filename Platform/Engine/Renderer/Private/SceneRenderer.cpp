@@ -221,7 +221,7 @@ void RenderView(FFamilySnapshot& Snapshot, FViewSnapshot& V, FRDGBuilder& GraphB
 
 	Color.Allocate(G.Width, G.Height);
 	SceneStages::RenderSceneColor(G, *Snapshot.Scene, Family, View, Color);
-	if (bPostProcessing) SceneStages::ApplyPostProcessMaterials(V.Materials, true, G, Color);
+	if (bPostProcessing) SceneStages::ApplyPostProcessMaterials(V.Materials, true, G, Color, View.WorldToMetersScale);
 	if (Family.ViewMode == VMI_VisualizeBuffer) SceneStages::EncodeForDisplay(Color);
 	else SceneStages::ApplyToneCurve(Family, V.Exposure, View.FinalPostProcessSettings.SceneColorTint, Color);
 
@@ -244,7 +244,7 @@ void RenderView(FFamilySnapshot& Snapshot, FViewSnapshot& V, FRDGBuilder& GraphB
 		if (Current.IsValid()) DownloadColor(Current, Color);
 	}
 
-	if (bPostProcessing) SceneStages::ApplyPostProcessMaterials(V.Materials, false, G, Color);
+	if (bPostProcessing) SceneStages::ApplyPostProcessMaterials(V.Materials, false, G, Color, View.WorldToMetersScale);
 	SceneStages::ApplyAntiAliasing(AA, bTemporal ? History : nullptr, View.ViewMatrices.GetViewProjectionMatrix(), Color);
 	if (History) History->FrameIndex.store(FrameIndex + 1);
 	WriteOutput(Color, V.OutputRect, Target);

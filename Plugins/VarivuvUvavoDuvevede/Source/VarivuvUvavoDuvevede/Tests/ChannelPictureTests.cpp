@@ -2,6 +2,7 @@
 // the material buffers, the 2D boxes, and the show-only and hidden actors.
 #include "CameraTestSupport.h"
 #include "Components/BoxComponent.h"
+#include "GameFramework/WorldSettings.h"
 #include "RuntimeFrameGrabber.h"
 
 #include <cmath>
@@ -74,12 +75,19 @@ void ExpectNear(const FColor& Actual, const FColor& Expected, int32 Tolerance = 
 
 TEST_F(ChannelPictureTest, DepthDecodesToTheDistanceInMetres)
 {
-	const FCapturedVideoFrame Frame = Record(ERenderChannel::SceneDepth);
-	ASSERT_EQ(Frame.Pixels.Num(), Width * Height * 4);
-	// Ten steps per metre: 4.5 m and 9.5 m; the sky is beyond the range.
-	ExpectNear(At(Frame, MarkedPixel), FColor(45, 45, 45));
-	ExpectNear(At(Frame, PlainPixel), FColor(95, 95, 95));
-	ExpectNear(At(Frame, SkyPixel), FColor(255, 255, 255));
+	// Ten steps per metre, in the world's own scale: 450 and 950 units are 4.5 m and 9.5 m at 100 units per metre,
+	// 9 m and 19 m at 50. The sky is beyond the range.
+	for (const float WorldToMeters : {100.f, 50.f})
+	{
+		SCOPED_TRACE(WorldToMeters);
+		World->GetWorldSettings()->WorldToMeters = WorldToMeters;
+		const FCapturedVideoFrame Frame = Record(ERenderChannel::SceneDepth);
+		ASSERT_EQ(Frame.Pixels.Num(), Width * Height * 4);
+		const uint8 Near = uint8(FMath::RoundToInt(4500.0 / WorldToMeters)), Far = uint8(FMath::RoundToInt(9500.0 / WorldToMeters));
+		ExpectNear(At(Frame, MarkedPixel), FColor(Near, Near, Near));
+		ExpectNear(At(Frame, PlainPixel), FColor(Far, Far, Far));
+		ExpectNear(At(Frame, SkyPixel), FColor(255, 255, 255));
+	}
 }
 
 TEST_F(ChannelPictureTest, StencilColoursOnlyTheMarkedObjects)
