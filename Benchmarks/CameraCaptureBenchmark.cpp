@@ -1,8 +1,7 @@
 // The recorder's own cost per captured camera frame, apart from the scene render: on the game thread, one tick of
 // a 1280 x 720 camera source (building the family and the view, the canvas, the commands it enqueues) over an
-// empty scene; on the render thread, the work the recorder adds around a rendered picture (the target's clear,
-// the transition, the grabber's resample and read-back copy); and the merge of a 2 x 2 camera grid at
-// 1920 x 1080. Each is printed as a ratio to one memcpy of the frame measured in the same run.
+// empty scene; on the render thread, the work the recorder adds around a rendered picture (the source's clear and
+// transition, the grabber's resample and read-back copy); and the merge of a 2 x 2 camera grid at 1920 x 1080. Each is printed as a ratio to one memcpy of the frame measured in the same run.
 #include "Camera/CameraActor.h"
 #include "Camera/CameraComponent.h"
 #include "CameraFrameSource.h"
@@ -67,29 +66,48 @@ void BM_CameraTickGameThread(benchmark::State& State)
 	Camera->GetOwner()->Destroy();
 }
 
-// Render thread: what the recorder adds around one rendered 1280 x 720 picture.
-void BM_CameraRenderThreadExtras(benchmark::State& State)
+// Render-thread work, run here on the benchmark's thread while the render thread idles (the CPU RHI executes
+// commands as they are recorded), so that no hand-over between threads is timed.
+FTextureRHIRef MakePicture()
 {
-	FTextureRHIRef Picture = RHICreateTexture(FRHITextureCreateDesc::Create2D(TEXT("Picture"), FIntPoint(Width, Height), PF_FloatRGBA)
+	return RHICreateTexture(FRHITextureCreateDesc::Create2D(TEXT("Picture"), FIntPoint(Width, Height), PF_FloatRGBA)
 		.SetFlags(TexCreate_RenderTargetable | TexCreate_ShaderResource));
+}
+
+// What the camera source itself adds around one rendered 1280 x 720 picture: the clear before the scene and the
+// transition after it.
+void BM_CameraClearAndTransition(benchmark::State& State)
+{
+	FTextureRHIRef Picture = MakePicture();
+	FlushRenderingCommands();
+	FRHICommandListImmediate& RHICmdList = FRHICommandListExecutor::GetImmediateCommandList();
+	for (auto _ : State)
+	{
+		RHICmdList.ClearRenderTarget(Picture, FLinearColor(0, 0, 0, 0));
+		RHICmdList.Transition(FRHITransitionInfo(Picture, ERHIAccess::RTV, ERHIAccess::SRVGraphicsPixel));
+		benchmark::ClobberMemory();
+	}
+}
+
+// The grabber's part for the same picture: the resample from half floats through the sRGB curve and the copy into
+// the read-back.
+void BM_CameraGrabberResample(benchmark::State& State)
+{
+	FTextureRHIRef Picture = MakePicture();
 	FViewportSurfaceReaderExt Surface(PF_B8G8R8A8, FIntPoint(Width, Height));
 	Surface.SetCaptureRect(FIntRect(0, 0, Width, Height));
 	Surface.SetTextureSize(FIntPoint(Width, Height));
 	FlushRenderingCommands();
+	FRHICommandListImmediate& RHICmdList = FRHICommandListExecutor::GetImmediateCommandList();
 	for (auto _ : State)
 	{
-		ENQUEUE_RENDER_COMMAND(CameraExtras)([&](FRHICommandListImmediate& RHICmdList) {
-			RHICmdList.ClearRenderTarget(Picture, FLinearColor(0, 0, 0, 0));
-			RHICmdList.Transition(FRHITransitionInfo(Picture, ERHIAccess::RTV, ERHIAccess::SRVGraphicsPixel));
-			Surface.ResolveRenderTarget(RHICmdList, Picture, false);
-		});
-		FlushRenderingCommands();
+		Surface.ResolveRenderTarget(RHICmdList, Picture, false);
 		FRHICPUDevice::ClearDrawRecords();
+		benchmark::ClobberMemory();
 	}
 }
 
-// Render thread: the merge of four 960 x 540 camera pictures into a 1920 x 1080 composite, measured as whole end
-// of frames with and without the grid's merge registered.
+// Render thread: the merge of four 960 x 540 camera pictures into a 1920 x 1080 composite, one end of frame each.
 void BM_GridMerge1080p(benchmark::State& State)
 {
 	UWorld* World = GEngine->GetGameWorld();
@@ -104,9 +122,10 @@ void BM_GridMerge1080p(benchmark::State& State)
 	{
 		State.PauseTiming();
 		Grid.Tick(0.f);
-		State.ResumeTiming();
-		ENQUEUE_RENDER_COMMAND(EndFrame)([](FRHICommandListImmediate&) { FCoreDelegates::OnEndFrameRT.Broadcast(); });
 		FlushRenderingCommands();
+		State.ResumeTiming();
+		// The end of frame, here on the benchmark's thread while the render thread idles.
+		FCoreDelegates::OnEndFrameRT.Broadcast();
 		FRHICPUDevice::ClearDrawRecords();
 	}
 	for (UCameraComponent* Camera : Cameras) Camera->GetOwner()->Destroy();
@@ -114,9 +133,11 @@ void BM_GridMerge1080p(benchmark::State& State)
 
 BENCHMARK(BM_FrameMemcpy720p)->Unit(benchmark::kMicrosecond)->MinTime(0.5);
 BENCHMARK(BM_CompositeMemcpy1080p)->Unit(benchmark::kMicrosecond)->MinTime(0.5);
-BENCHMARK(BM_CameraTickGameThread)->Arg(int32(ERenderChannel::Default))->Arg(int32(ERenderChannel::BoundingBox2D))->Unit(benchmark::kMicrosecond)->MinTime(0.5);
-BENCHMARK(BM_CameraRenderThreadExtras)->Unit(benchmark::kMicrosecond)->MinTime(0.5);
-BENCHMARK(BM_GridMerge1080p)->Unit(benchmark::kMicrosecond)->MinTime(0.5);
+// Each tick is followed by a whole render of the empty scene outside the timing, so these run a fixed count.
+BENCHMARK(BM_CameraTickGameThread)->Arg(int32(ERenderChannel::Default))->Arg(int32(ERenderChannel::BoundingBox2D))->Unit(benchmark::kMicrosecond)->Iterations(200);
+BENCHMARK(BM_CameraClearAndTransition)->Unit(benchmark::kMicrosecond)->MinTime(0.5);
+BENCHMARK(BM_CameraGrabberResample)->Unit(benchmark::kMicrosecond)->MinTime(0.5);
+BENCHMARK(BM_GridMerge1080p)->Unit(benchmark::kMicrosecond)->Iterations(200);
 } // namespace
 
 int main(int argc, char** argv)
@@ -130,12 +151,15 @@ int main(int argc, char** argv)
 	if (Copy720 > 0 && Copy1080 > 0)
 	{
 		std::printf("\nOne 1280x720 camera frame, the recorder's own part:\n");
-		std::printf("  game thread, one tick (Default):        %.3f ms (goal: under 2 ms)\n", Reporter.Times["BM_CameraTickGameThread/0/min_time:0.500"] / 1000.0);
-		std::printf("  game thread, one tick (BoundingBox2D):  %.3f ms\n", Reporter.Times["BM_CameraTickGameThread/9/min_time:0.500"] / 1000.0);
-		std::printf("  render thread, clear + transition + resample + read-back: %.2fx one memcpy of the frame (goal: under 4x)\n",
-			Reporter.Times["BM_CameraRenderThreadExtras/min_time:0.500"] / Copy720);
+		std::printf("  game thread, one tick (Default):        %.3f ms (goal: under 2 ms)\n", Reporter.Times["BM_CameraTickGameThread/0/iterations:200"] / 1000.0);
+		std::printf("  game thread, one tick (BoundingBox2D):  %.3f ms\n", Reporter.Times["BM_CameraTickGameThread/9/iterations:200"] / 1000.0);
+		const double Own = Reporter.Times["BM_CameraClearAndTransition/min_time:0.500"];
+		const double Grab = Reporter.Times["BM_CameraGrabberResample/min_time:0.500"];
+		std::printf("  render thread, the source's clear + transition:    %.2fx one memcpy of the frame\n", Own / Copy720);
+		std::printf("  render thread, the grabber's resample + read-back: %.2fx\n", Grab / Copy720);
+		std::printf("  render thread, both:                               %.2fx (goal: under 4x)\n", (Own + Grab) / Copy720);
 		std::printf("A 2x2 grid's merge at 1920x1080: %.2fx one memcpy of the composite (goal: at most 3x)\n",
-			Reporter.Times["BM_GridMerge1080p/min_time:0.500"] / Copy1080);
+			Reporter.Times["BM_GridMerge1080p/iterations:200"] / Copy1080);
 	}
 	benchmark::Shutdown();
 	return 0;
