@@ -36,6 +36,7 @@
 #include <cstdlib>
 #include <map>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -69,6 +70,7 @@ struct FDemo
 		Data.ViewOrigin = Camera.Location;
 		Data.ViewRotationMatrix = FInverseRotationMatrix(Camera.Rotation) *
 			FMatrix(FPlane(0, 0, 1, 0), FPlane(1, 0, 0, 0), FPlane(0, 1, 0, 0), FPlane(0, 0, 0, 1));
+		// Reversed Z with the far plane at infinity, as the game's views project.
 		Data.ProjectionMatrix = FReversedZPerspectiveMatrix(FMath::DegreesToRadians(Camera.FOV) * 0.5, Size.Width, Size.Height, GNearClippingPlane);
 		Data.SetViewRectangle(FIntRect(0, 0, Size.Width, Size.Height));
 		return Data;
@@ -81,15 +83,10 @@ FDemo& Demo()
 	return D;
 }
 
-void BM_SceneRenderer(benchmark::State& State, FSize Size)
+// One frame of the player camera's view into Resource, finished when this returns.
+void RenderFrame(FDemo& D, FSize Size, FTextureRenderTargetResource* Resource)
 {
-	FDemo& D = Demo();
-	UTextureRenderTarget2D* Target = NewObject<UTextureRenderTarget2D>();
-	Target->AddToRoot();
-	Target->InitCustomFormat(Size.Width, Size.Height, PF_FloatRGBA, false);
-	FTextureRenderTargetResource* Resource = Target->GameThread_GetRenderTargetResource();
 	IRendererModule& Renderer = FModuleManager::Get().LoadModuleChecked<IRendererModule>(TEXT("Renderer"));
-	for (auto _ : State)
 	{
 		FSceneViewFamilyContext Family(FSceneViewFamily::ConstructionValues(Resource, D.World->Scene, FEngineShowFlags(ESFIM_Game))
 			.SetTime(D.World->GetTime()).SetRealtimeUpdate(true));
@@ -104,8 +101,23 @@ void BM_SceneRenderer(benchmark::State& State, FSize Size)
 		View->EndFinalPostprocessSettings(Options);
 		FCanvas Canvas(Resource, nullptr, D.World, GMaxRHIFeatureLevel);
 		Renderer.BeginRenderingViewFamily(&Canvas, &Family);
-		FlushRenderingCommands();
 	}
+	FlushRenderingCommands();
+}
+
+UTextureRenderTarget2D* MakeTarget(FSize Size)
+{
+	UTextureRenderTarget2D* Target = NewObject<UTextureRenderTarget2D>();
+	Target->AddToRoot();
+	Target->InitCustomFormat(Size.Width, Size.Height, PF_FloatRGBA, false);
+	return Target;
+}
+
+void BM_SceneRenderer(benchmark::State& State, FSize Size)
+{
+	FDemo& D = Demo();
+	UTextureRenderTarget2D* Target = MakeTarget(Size);
+	for (auto _ : State) RenderFrame(D, Size, Target->GameThread_GetRenderTargetResource());
 	Target->RemoveFromRoot();
 	State.counters["threads"] = RenderParallel::GetNumWorkers();
 }
@@ -294,10 +306,18 @@ class FRatioReporter : public benchmark::ConsoleReporter
 public:
 	void ReportRuns(const std::vector<Run>& Runs) override
 	{
-		for (const Run& R : Runs) Times[R.run_name.function_name] = R.GetAdjustedRealTime();
+		// A run's own time, or with repetitions their median.
+		for (const Run& R : Runs)
+		{
+			const bool bMedian = R.run_type == Run::RT_Aggregate && R.aggregate_name == "median";
+			if (bMedian) Medians.insert(R.run_name.function_name);
+			if (bMedian || (R.run_type == Run::RT_Iteration && !Medians.count(R.run_name.function_name)))
+				Times[R.run_name.function_name] = R.GetAdjustedRealTime();
+		}
 		ConsoleReporter::ReportRuns(Runs);
 	}
 	std::map<std::string, double> Times;
+	std::set<std::string> Medians;
 };
 } // namespace
 
@@ -318,6 +338,36 @@ int main(int argc, char** argv)
 	{
 		const double Ours = Reporter.Times[Name("SceneRenderer", Size)], Theirs = Reporter.Times[Name("Llvmpipe", Size)];
 		if (Ours > 0 && Theirs > 0) std::printf("  %dx%d: %.2f ms against %.2f ms: %.2fx\n", Size.Width, Size.Height, Ours, Theirs, Ours / Theirs);
+	}
+	// The two pictures should agree (same triangles, same shading): their mean difference in display colour.
+	{
+		const FSize Size = Sizes[0];
+		UTextureRenderTarget2D* Target = MakeTarget(Size);
+		FTextureRenderTargetResource* Resource = Target->GameThread_GetRenderTargetResource();
+		RenderFrame(Demo(), Size, Resource);
+		FMesaFrame Frame(Demo(), Size);
+		Frame.Draw();
+		double Sum = 0;
+		int64 Off = 0;
+		ENQUEUE_RENDER_COMMAND(Compare)([&](FRHICommandListImmediate&) {
+			FRHITexture* Texture = Resource->GetRenderTargetTexture().GetReference();
+			for (int32 Y = 0; Y < Size.Height; ++Y)
+				for (int32 X = 0; X < Size.Width; ++X)
+				{
+					const FLinearColor Ours = ReadTexel(PF_FloatRGBA, Texture->GetData() + int64(Y) * Texture->GetRowBytes() + int64(X) * 8);
+					// llvmpipe's rows run bottom up.
+					const float* Theirs = Frame.Pixels.data() + (size_t(Size.Height - 1 - Y) * Size.Width + X) * 4;
+					const float Difference = FMath::Max3(FMath::Abs(LinearToSRGB(Ours.R) - Theirs[0]), FMath::Abs(LinearToSRGB(Ours.G) - Theirs[1]),
+						FMath::Abs(LinearToSRGB(Ours.B) - Theirs[2]));
+					Sum += Difference;
+					Off += Difference > 4.0f / 255.0f ? 1 : 0;
+				}
+		});
+		FlushRenderingCommands();
+		const double Pixels = double(Size.Width) * Size.Height;
+		std::printf("Pictures at %dx%d: mean difference %.4f of full scale, %.2f%% of pixels more than 4/255 apart\n", Size.Width, Size.Height,
+			Sum / Pixels, 100.0 * double(Off) / Pixels);
+		Target->RemoveFromRoot();
 	}
 	benchmark::Shutdown();
 	return 0;

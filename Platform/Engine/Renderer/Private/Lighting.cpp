@@ -78,6 +78,18 @@ inline float LobePow(float X, float Y)
 }
 
 #if defined(__SSE2__)
+// 1 / sqrt(X) and 1 / X from the estimate instructions with one Newton step (about 23 bits).
+inline __m128 InvSqrt4(__m128 X)
+{
+	const __m128 E = _mm_rsqrt_ps(X);
+	return _mm_mul_ps(_mm_mul_ps(_mm_set1_ps(0.5f), E), _mm_sub_ps(_mm_set1_ps(3.0f), _mm_mul_ps(_mm_mul_ps(X, E), E)));
+}
+inline __m128 Reciprocal4(__m128 X)
+{
+	const __m128 E = _mm_rcp_ps(X);
+	return _mm_mul_ps(E, _mm_sub_ps(_mm_set1_ps(2.0f), _mm_mul_ps(X, E)));
+}
+
 // LobePow on four lanes, the same steps as the scalar form.
 inline __m128 LobePow4(__m128 X, __m128 Y)
 {
@@ -88,7 +100,7 @@ inline __m128 LobePow4(__m128 X, __m128 Y)
 	M = _mm_mul_ps(M, _mm_or_ps(_mm_and_ps(High, _mm_set1_ps(0.5f)), _mm_andnot_ps(High, _mm_set1_ps(1.0f))));
 	const __m128 Exponent = _mm_add_ps(_mm_cvtepi32_ps(_mm_sub_epi32(_mm_srli_epi32(Bits, 23), _mm_set1_epi32(127))), _mm_and_ps(High, _mm_set1_ps(1.0f)));
 	const __m128 One = _mm_set1_ps(1.0f);
-	const __m128 T = _mm_div_ps(_mm_sub_ps(M, One), _mm_add_ps(M, One)), T2 = _mm_mul_ps(T, T);
+	const __m128 T = _mm_mul_ps(_mm_sub_ps(M, One), Reciprocal4(_mm_add_ps(M, One))), T2 = _mm_mul_ps(T, T);
 	__m128 Series = _mm_add_ps(_mm_set1_ps(0.5770780164f), _mm_mul_ps(T2, _mm_set1_ps(0.4121985831f)));
 	Series = _mm_add_ps(_mm_set1_ps(0.9617966939f), _mm_mul_ps(T2, Series));
 	Series = _mm_add_ps(_mm_set1_ps(2.8853900818f), _mm_mul_ps(T2, Series));
@@ -184,19 +196,19 @@ void AccumulateLight(const FShadingLight& Light, int32 W, const float* __restric
 				Ly = _mm_sub_ps(Set(LightY), _mm_loadu_ps(PY + X));
 				Lz = _mm_sub_ps(Set(LightZ), _mm_loadu_ps(PZ + X));
 				const __m128 Dist2 = _mm_add_ps(_mm_add_ps(_mm_mul_ps(Lx, Lx), _mm_mul_ps(Ly, Ly)), _mm_mul_ps(Lz, Lz));
-				const __m128 Dist = _mm_sqrt_ps(Dist2);
-				const __m128 InvDist = _mm_div_ps(Set(1.0f), _mm_max_ps(Dist, Set(1e-6f)));
+				const __m128 InvDist = InvSqrt4(_mm_max_ps(Dist2, Set(1e-12f)));
+				const __m128 Dist = _mm_mul_ps(Dist2, InvDist);
 				Lx = _mm_mul_ps(Lx, InvDist); Ly = _mm_mul_ps(Ly, InvDist); Lz = _mm_mul_ps(Lz, InvDist);
 				const __m128 Fraction = _mm_mul_ps(Dist, Set(InvRadius));
 				const __m128 Window = _mm_sub_ps(Set(1.0f), _mm_mul_ps(Fraction, Fraction));
-				const __m128 Falloff = _mm_div_ps(_mm_mul_ps(Window, Window), _mm_max_ps(_mm_mul_ps(Dist2, Set(1e-4f)), Set(0.01f)));
+				const __m128 Falloff = _mm_mul_ps(_mm_mul_ps(Window, Window), Reciprocal4(_mm_max_ps(_mm_mul_ps(Dist2, Set(1e-4f)), Set(0.01f))));
 				Attenuation = _mm_and_ps(_mm_and_ps(_mm_cmplt_ps(Dist, Set(Radius)), _mm_cmpgt_ps(Dist, Zero)), Falloff);
 			}
 			const __m128 Nx = _mm_loadu_ps(NX + X), Ny = _mm_loadu_ps(NY + X), Nz = _mm_loadu_ps(NZ + X);
 			const __m128 NdotL = _mm_add_ps(_mm_add_ps(_mm_mul_ps(Nx, Lx), _mm_mul_ps(Ny, Ly)), _mm_mul_ps(Nz, Lz));
 			const __m128 Hx = _mm_add_ps(Lx, _mm_loadu_ps(VX + X)), Hy = _mm_add_ps(Ly, _mm_loadu_ps(VY + X)), Hz = _mm_add_ps(Lz, _mm_loadu_ps(VZ + X));
 			const __m128 HLength2 = _mm_add_ps(_mm_add_ps(_mm_mul_ps(Hx, Hx), _mm_mul_ps(Hy, Hy)), _mm_mul_ps(Hz, Hz));
-			const __m128 InvH = _mm_div_ps(Set(1.0f), _mm_sqrt_ps(_mm_max_ps(HLength2, Set(1e-12f))));
+			const __m128 InvH = InvSqrt4(_mm_max_ps(HLength2, Set(1e-12f)));
 			const __m128 NdotH = _mm_max_ps(Zero, _mm_mul_ps(_mm_add_ps(_mm_add_ps(_mm_mul_ps(Nx, Hx), _mm_mul_ps(Ny, Hy)), _mm_mul_ps(Nz, Hz)), InvH));
 			const __m128 Spec = _mm_mul_ps(_mm_mul_ps(_mm_loadu_ps(Nm + X), LobePow4(NdotH, _mm_loadu_ps(Pw + X))), Set(SpecularScale));
 			const __m128 Scale = _mm_mul_ps(_mm_mul_ps(_mm_max_ps(NdotL, Zero), Attenuation), _mm_loadu_ps(Mask + X));
@@ -316,24 +328,27 @@ void SceneStages::RenderSceneColor(const FGBuffer& G, const FSceneInterface& Sce
 		for (int32 X = 0; X < W; ++X)
 		{
 			// Masked pixels keep finite inputs, so their zero weight never meets a NaN.
-			for (int32 K = DiffR; K <= Norm; ++K) S[K][X] = 0.0f;
-			S[Power][X] = 1.0f;
+			auto Mask = [&] {
+				for (int32 K = DiffR; K <= Norm; ++K) S[K][X] = 0.0f;
+				S[Power][X] = 1.0f;
+				S[Lit][X] = 0.0f;
+			};
 			const int32 Id = Ids[X];
 			if (Id < 0)
 			{
 				OutR[X] = Background[0]; OutG[X] = Background[1]; OutB[X] = Background[2];
-				S[Lit][X] = 0.0f;
+				Mask();
 				continue;
 			}
 			const FMaterialRenderData& M = *G.TriangleMaterial[Id];
 			OutR[X] = M.EmissiveColor.R; OutG[X] = M.EmissiveColor.G; OutB[X] = M.EmissiveColor.B;
-			const bool bPixelLit = bLit && !M.bUnlit;
-			S[Lit][X] = bPixelLit ? 1.0f : 0.0f;
-			if (!bPixelLit)
+			if (!bLit || M.bUnlit)
 			{
 				OutR[X] += M.BaseColor.R; OutG[X] += M.BaseColor.G; OutB[X] += M.BaseColor.B;
+				Mask();
 				continue;
 			}
+			S[Lit][X] = 1.0f;
 			const float Metal = M.Metallic, Rough = FMath::Clamp(M.Roughness, 0.04f, 1.0f);
 			const float Base[3] = {M.BaseColor.R, M.BaseColor.G, M.BaseColor.B};
 			for (int32 K = 0; K < 3; ++K)

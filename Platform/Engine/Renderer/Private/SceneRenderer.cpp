@@ -25,6 +25,30 @@
 
 namespace
 {
+#if defined(__x86_64__)
+__attribute__((target("avx,f16c"))) void StoreHalvesF16C(const float* In, uint16* Out, int32 Count)
+{
+	int32 I = 0;
+	for (; I + 8 <= Count; I += 8)
+		_mm_storeu_si128(reinterpret_cast<__m128i*>(Out + I), _mm256_cvtps_ph(_mm256_loadu_ps(In + I), _MM_FROUND_TO_NEAREST_INT));
+	for (; I < Count; ++I) Out[I] = FFloat16::FromFloat(In[I]);
+}
+#endif
+
+// Count floats to half floats, eight at a time where the processor converts them.
+void StoreHalves(const float* In, uint16* Out, int32 Count)
+{
+#if defined(__x86_64__)
+	static const bool bF16C = __builtin_cpu_supports("f16c") && __builtin_cpu_supports("avx");
+	if (bF16C)
+	{
+		StoreHalvesF16C(In, Out, Count);
+		return;
+	}
+#endif
+	for (int32 I = 0; I < Count; ++I) Out[I] = FFloat16::FromFloat(In[I]);
+}
+
 std::mutex GRecordMutex;
 TArray<FSceneRenderRecord> GRecords;
 
@@ -65,15 +89,20 @@ FRDGTextureRef UploadColor(FRDGBuilder& GraphBuilder, const FColorPlanes& Color)
 		FClearValueBinding::Black(), ETextureCreateFlags::RenderTargetable | ETextureCreateFlags::ShaderResource), TEXT("SceneColor"));
 	if (!Texture) return nullptr;
 	FRHITexture* RHI = Texture->GetRHI();
-	uint16* Texels = reinterpret_cast<uint16*>(RHI->GetData());
-	const int32 N = Color.Width * Color.Height;
-	for (int32 I = 0; I < N; ++I)
-	{
-		Texels[I * 4 + 0] = FFloat16::FromFloat(Color.R[I]);
-		Texels[I * 4 + 1] = FFloat16::FromFloat(Color.G[I]);
-		Texels[I * 4 + 2] = FFloat16::FromFloat(Color.B[I]);
-		Texels[I * 4 + 3] = FFloat16::FromFloat(Color.A[I]);
-	}
+	const int32 W = Color.Width;
+	RenderParallel::ParallelFor(Color.Height, [&](int32 Y) {
+		thread_local TArray<float> Pixels;
+		Pixels.SetNumUninitialized(W * 4);
+		const int32 Offset = Y * W;
+		for (int32 X = 0; X < W; ++X)
+		{
+			Pixels[X * 4 + 0] = Color.R[Offset + X];
+			Pixels[X * 4 + 1] = Color.G[Offset + X];
+			Pixels[X * 4 + 2] = Color.B[Offset + X];
+			Pixels[X * 4 + 3] = Color.A[Offset + X];
+		}
+		StoreHalves(Pixels.GetData(), reinterpret_cast<uint16*>(RHI->GetData() + int64(Y) * RHI->GetRowBytes()), W * 4);
+	});
 	return Texture;
 }
 
@@ -84,37 +113,14 @@ void DownloadColor(const FScreenPassTexture& Texture, FColorPlanes& Color)
 	const FIntRect Rect = Texture.ViewRect;
 	Color.Allocate(Rect.Width(), Rect.Height());
 	const int32 Bytes = GetPixelFormatBytes(RHI->GetFormat());
-	for (int32 Y = 0; Y < Rect.Height(); ++Y)
+	RenderParallel::ParallelFor(Rect.Height(), [&](int32 Y) {
 		for (int32 X = 0; X < Rect.Width(); ++X)
 		{
 			const FLinearColor C = ReadTexel(RHI->GetFormat(), RHI->GetData() + int64(Y + Rect.Min.Y) * RHI->GetRowBytes() + int64(X + Rect.Min.X) * Bytes);
 			const int32 I = Y * Rect.Width() + X;
 			Color.R[I] = C.R; Color.G[I] = C.G; Color.B[I] = C.B; Color.A[I] = C.A;
 		}
-}
-
-#if defined(__x86_64__)
-__attribute__((target("avx,f16c"))) void StoreHalvesF16C(const float* In, uint16* Out, int32 Count)
-{
-	int32 I = 0;
-	for (; I + 8 <= Count; I += 8)
-		_mm_storeu_si128(reinterpret_cast<__m128i*>(Out + I), _mm256_cvtps_ph(_mm256_loadu_ps(In + I), _MM_FROUND_TO_NEAREST_INT));
-	for (; I < Count; ++I) Out[I] = FFloat16::FromFloat(In[I]);
-}
-#endif
-
-// Count floats to half floats, eight at a time where the processor converts them.
-void StoreHalves(const float* In, uint16* Out, int32 Count)
-{
-#if defined(__x86_64__)
-	static const bool bF16C = __builtin_cpu_supports("f16c") && __builtin_cpu_supports("avx");
-	if (bF16C)
-	{
-		StoreHalvesF16C(In, Out, Count);
-		return;
-	}
-#endif
-	for (int32 I = 0; I < Count; ++I) Out[I] = FFloat16::FromFloat(In[I]);
+	});
 }
 
 // The view's picture, display-encoded, into its rectangle of the target: bilinear when the render size differs;
