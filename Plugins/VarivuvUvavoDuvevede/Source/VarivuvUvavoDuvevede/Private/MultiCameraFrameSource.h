@@ -77,4 +77,6 @@ private:
 	FDelegateHandle EndFrameHandle;
 	// Set by each useful tick, consumed by the end-of-frame merge: one merge per request, never two.
 	std::atomic<bool> bMergePending{false};
+
+	friend class FMultiCameraFrameSourceTestAccess;
 };

@@ -5,8 +5,41 @@
 
 #include <cmath>
 
+// Puts a camera source of the test's own in a tile, to give the merge a picture of any size.
+class FMultiCameraFrameSourceTestAccess
+{
+public:
+	static void ReplaceCamera(FMultiCameraFrameSource& Grid, int32 Index, TSharedPtr<FCameraFrameSource, ESPMode::ThreadSafe> Camera)
+	{
+		Grid.CameraSources[Index] = MoveTemp(Camera);
+	}
+};
+
 namespace
 {
+// A camera source whose picture is a texture the test painted, of whatever size.
+class FPaintedCameraSource : public FCameraFrameSource
+{
+public:
+	FPaintedCameraSource(UCameraComponent* Camera, FIntPoint Extent) : FCameraFrameSource(Camera, 640, 360, 100.f, ERenderChannel::Default, nullptr, 30.f, {}, {})
+	{
+		Texture = RHICreateTexture(FRHITextureCreateDesc::Create2D(TEXT("Painted"), Extent, PF_FloatRGBA)
+			.SetFlags(TexCreate_RenderTargetable | TexCreate_ShaderResource));
+		// Columns alternate between black and white: a point sample keeps one, a filtered one mixes them.
+		for (int32 Y = 0; Y < Extent.Y; ++Y)
+		{
+			for (int32 X = 0; X < Extent.X; ++X)
+			{
+				const float V = (X % 2) ? 1.f : 0.f;
+				WriteTexel(PF_FloatRGBA, FLinearColor(V, V, V, 1.f), Texture->GetData() + (int64(Y) * Extent.X + X) * 8);
+			}
+		}
+	}
+	TRefCountPtr<FRHITexture> GetFrameTexture() override { return Texture; }
+	void Tick(float) override {}
+	FTextureRHIRef Texture;
+};
+
 const FLinearColor TileColours[] = {
 	FLinearColor(0.9f, 0.1f, 0.1f), FLinearColor(0.1f, 0.9f, 0.1f), FLinearColor(0.1f, 0.1f, 0.9f), FLinearColor(0.9f, 0.9f, 0.1f),
 	FLinearColor(0.1f, 0.9f, 0.9f), FLinearColor(0.9f, 0.1f, 0.9f),
@@ -193,4 +226,44 @@ TEST_F(MultiCameraFrameSourceTest, GoingAwayWhileFramesAreInFlightIsClean)
 	}
 	Engine.Step(2);
 	EXPECT_EQ(FRHICPUDevice::GetValidationReports().Num(), 0);
+}
+
+TEST_F(MultiCameraFrameSourceTest, ATilesizedPictureIsCopiedAndALargerOneFiltered)
+{
+	struct FCase
+	{
+		FIntPoint Extent;
+		ESamplerFilter Filter;
+	};
+	for (const FCase& Case : {FCase{FIntPoint(640, 360), SF_Point}, FCase{FIntPoint(1280, 720), SF_Bilinear}})
+	{
+		SCOPED_TRACE(Case.Extent.X);
+		TSharedPtr<FMultiCameraFrameSource, ESPMode::ThreadSafe> Grid = MakeGrid({Cameras[0]}, 1, 1, 640, 360);
+		FMultiCameraFrameSourceTestAccess::ReplaceCamera(*Grid, 0, MakeShared<FPaintedCameraSource, ESPMode::ThreadSafe>(Cameras[0], Case.Extent));
+		FRHICPUDevice::ClearDrawRecords();
+		Engine.Step(2);
+		TArray<FRHIDrawRecord> Merges;
+		for (const FRHIDrawRecord& Record : FRHICPUDevice::GetDrawRecords())
+		{
+			if (Record.PassName == TEXT("MergeAllCamerasToComposite")) Merges.Add(Record);
+		}
+		ASSERT_GE(Merges.Num(), 1);
+		EXPECT_EQ(Merges.Last().Filter, Case.Filter);
+		EXPECT_EQ(Merges.Last().SourceSize, Case.Extent);
+
+		const TArray<FLinearColor> Composite = ReadRenderTarget(Grid->GetRenderTarget());
+		ASSERT_EQ(Composite.Num(), 640 * 360);
+		const FLinearColor Left = TexelAt(Composite, 640, 100, 100), Right = TexelAt(Composite, 640, 101, 100);
+		if (Case.Filter == SF_Point)
+		{
+			// Texel for texel: the columns keep their black and white.
+			EXPECT_NEAR(std::abs(Left.R - Right.R), 1.f, 0.01f);
+		}
+		else
+		{
+			// Two source columns in each tile pixel, filtered to their middle grey.
+			EXPECT_NEAR(Left.R, 0.5f, 0.05f);
+			EXPECT_NEAR(Right.R, 0.5f, 0.05f);
+		}
+	}
 }
