@@ -186,7 +186,8 @@ private:
 				Instruction.Op = EOp::Input;
 				Instruction.Index = I;
 				Graph.UsedInputs |= 1u << I;
-				static const int32 InputWidths[] = {4, 1, 1, 1, 3, 3, 1, 1, 1, 2};
+				static const int32 InputWidths[] = {4, 1, 1, 1, 3, 3, 1, 1, 1, 2, 1};
+				static_assert(UE_ARRAY_COUNT(InputWidths) == int32(EMaterialSceneInput::Num), "one width per scene input");
 				return Emit(Instruction, InputWidths[I]);
 			}
 		}
