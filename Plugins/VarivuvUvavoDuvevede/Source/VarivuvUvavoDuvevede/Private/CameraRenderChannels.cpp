@@ -229,7 +229,8 @@ void FCameraFrameSource::ApplyChannelPostProcess(FSceneView& View, const FMinima
 	}
 	else
 	{
-		View.CurrentBufferVisualizationMode = BufferVisualizationName(RenderChannel);
+		const FName Buffer = BufferVisualizationName(RenderChannel);
+		if (!Buffer.IsNone()) View.CurrentBufferVisualizationMode = Buffer;
 		// The buffer views show the buffers, not the camera's own look.
 		if (!IsScenePictureChannel(RenderChannel)) Weight = 0.0f;
 	}
