@@ -3,6 +3,7 @@
 // through FScreenPS, and for a PF_FloatRGBA source through FScreenPSsRGBSource.
 #include "Modules/ModuleManager.h"
 #include "RHI.h"
+#include "RatioReporter.h"
 #include "ViewportSurfaceReaderExt.h"
 
 #include <benchmark/benchmark.h>
@@ -65,17 +66,6 @@ void BM_ResolveFloatRGBAsRGB(benchmark::State& State) { Resolve(State, PF_FloatR
 BENCHMARK(BM_FrameMemcpy)->Unit(benchmark::kMicrosecond)->MinTime(0.5);
 BENCHMARK(BM_ResolveBGRA)->Unit(benchmark::kMicrosecond)->MinTime(0.5);
 BENCHMARK(BM_ResolveFloatRGBAsRGB)->Unit(benchmark::kMicrosecond)->MinTime(0.5);
-
-class FRatioReporter : public benchmark::ConsoleReporter
-{
-public:
-	void ReportRuns(const std::vector<Run>& Runs) override
-	{
-		for (const Run& R : Runs) Times[R.benchmark_name()] = R.GetAdjustedRealTime();
-		ConsoleReporter::ReportRuns(Runs);
-	}
-	std::map<std::string, double> Times;
-};
 } // namespace
 
 int main(int argc, char** argv)

@@ -1,7 +1,9 @@
 #include "ContentRunner.h"
 #include "Engine/Engine.h"
 #include "Engine/LatentActionManager.h"
+#include "Components/ActorComponent.h"
 #include "Engine/World.h"
+#include "GameFramework/Actor.h"
 #include "Misc/CommandLine.h"
 #include "Subsystems/EngineSubsystem.h"
 #include "UObject/Class.h"
@@ -197,6 +199,18 @@ UObject* UContentRunner::ResolveObject(const FString& Name, UClass* Class) const
 	if (World)
 	{
 		if (UObject* InLevel = StaticFindObject(Class, World, *Name, false)) return InLevel;
+		// A component parameter named by its actor takes that actor's first component of the class, as a graph
+		// that gets the camera of a camera actor does.
+		if (Class && Class->IsChildOf(UActorComponent::StaticClass()))
+		{
+			if (AActor* Actor = Cast<AActor>(StaticFindObject(AActor::StaticClass(), World, *Name, false)))
+			{
+				for (UActorComponent* Component : Actor->GetComponents())
+				{
+					if (Component && Component->IsA(Class)) return Component;
+				}
+			}
+		}
 	}
 	return nullptr;
 }

@@ -4,8 +4,9 @@
 // One step a line (or separated by ";"), "#" starts a comment:
 //   <Target>.<Function> [Name=Value ...]   Target: a class (engine subsystem, or a library of static functions)
 //                                          or an object of the level by its name. Object arguments name an
-//                                          object the same way. An unset latent-action parameter resumes this
-//                                          runner; an unset world context is the level's world.
+//                                          object the same way; a component argument may name its actor. An
+//                                          unset latent-action parameter resumes this runner; an unset world
+//                                          context is the level's world.
 //   wait frames=<N> | wait seconds=<S>
 //   waitevent <Target>.<Event> [timeout=<S>]   until the multicast event fires (bound when the step starts)
 //   waitlatent [timeout=<S>]                   until every latent call made so far has resumed

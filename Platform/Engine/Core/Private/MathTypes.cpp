@@ -105,6 +105,29 @@ FMatrix FMatrix::Inverse() const
 
 FLinearColor::FLinearColor(const FColor& C) { *this = FromSRGBColor(C); }
 
+FLinearColor FLinearColor::MakeFromHSV8(uint8 H, uint8 S, uint8 V)
+{
+	const float Hue = float(H) * 360.0f / 255.0f;
+	const float Saturation = float(S) / 255.0f;
+	const float Value = float(V) / 255.0f;
+	// The six sectors of the hue circle: one channel at the value, one at the bottom, one rising or falling.
+	const float Sector = Hue / 60.0f;
+	const int32 Index = FMath::Min(int32(Sector), 5);
+	const float Fraction = Sector - float(Index);
+	const float Bottom = Value * (1.0f - Saturation);
+	const float Falling = Value * (1.0f - Saturation * Fraction);
+	const float Rising = Value * (1.0f - Saturation * (1.0f - Fraction));
+	switch (Index)
+	{
+	case 0: return FLinearColor(Value, Rising, Bottom);
+	case 1: return FLinearColor(Falling, Value, Bottom);
+	case 2: return FLinearColor(Bottom, Value, Rising);
+	case 3: return FLinearColor(Bottom, Falling, Value);
+	case 4: return FLinearColor(Rising, Bottom, Value);
+	default: return FLinearColor(Value, Bottom, Falling);
+	}
+}
+
 FLinearColor FLinearColor::FromSRGBColor(const FColor& C)
 {
 	auto ToLinear = [](uint8 V) {

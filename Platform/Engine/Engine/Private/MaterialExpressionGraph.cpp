@@ -7,7 +7,8 @@
 namespace
 {
 const TCHAR* const SceneInputNames[] = {TEXT("PostProcessInput0"), TEXT("SceneDepth"), TEXT("CustomDepth"), TEXT("CustomStencil"),
-	TEXT("WorldNormal"), TEXT("BaseColor"), TEXT("Metallic"), TEXT("Roughness"), TEXT("Specular"), TEXT("ScreenUV")};
+	TEXT("WorldNormal"), TEXT("BaseColor"), TEXT("Metallic"), TEXT("Roughness"), TEXT("Specular"), TEXT("ScreenUV"),
+	TEXT("WorldToMetersScale")};
 static_assert(UE_ARRAY_COUNT(SceneInputNames) == int32(EMaterialSceneInput::Num), "one name per scene input");
 } // namespace
 
@@ -185,7 +186,8 @@ private:
 				Instruction.Op = EOp::Input;
 				Instruction.Index = I;
 				Graph.UsedInputs |= 1u << I;
-				static const int32 InputWidths[] = {4, 1, 1, 1, 3, 3, 1, 1, 1, 2};
+				static const int32 InputWidths[] = {4, 1, 1, 1, 3, 3, 1, 1, 1, 2, 1};
+				static_assert(UE_ARRAY_COUNT(InputWidths) == int32(EMaterialSceneInput::Num), "one width per scene input");
 				return Emit(Instruction, InputWidths[I]);
 			}
 		}

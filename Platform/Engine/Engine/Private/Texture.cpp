@@ -59,6 +59,7 @@ void UTextureRenderTarget2D::InitCustomFormat(uint32 InSizeX, uint32 InSizeY, EP
 	SizeY = int32(InSizeY);
 	OverrideFormat = InOverrideFormat;
 	bForceLinearGamma = bInForceLinearGamma;
+	UpdateResource();
 	UpdateResourceImmediate(true);
 }
 
@@ -66,7 +67,8 @@ void UTextureRenderTarget2D::InitAutoFormat(uint32 InSizeX, uint32 InSizeY) { In
 
 void UTextureRenderTarget2D::UpdateResourceImmediate(bool bClearRenderTarget)
 {
-	UpdateResource();
+	// The existing resource stays: captures that clear and redraw a target every frame keep one texture.
+	if (!GetResource()) UpdateResource();
 	FTextureRenderTargetResource* Resource = GameThread_GetRenderTargetResource();
 	if (!Resource || !bClearRenderTarget) return;
 	FTextureRenderTarget2DResource* Resource2D = static_cast<FTextureRenderTarget2DResource*>(Resource);
@@ -78,6 +80,7 @@ void UTextureRenderTarget2D::ResizeTarget(uint32 InSizeX, uint32 InSizeY)
 	if (int32(InSizeX) == SizeX && int32(InSizeY) == SizeY && GetResource()) return;
 	SizeX = int32(InSizeX);
 	SizeY = int32(InSizeY);
+	UpdateResource();
 	UpdateResourceImmediate(true);
 }
 

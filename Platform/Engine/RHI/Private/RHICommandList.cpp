@@ -11,10 +11,11 @@ void FillTexture(FRHITexture* Texture, const FLinearColor& Color)
 {
 	const int32 Bytes = GetPixelFormatBytes(Texture->GetFormat());
 	if (Bytes == 0 || Texture->GetDataSize() == 0) return;
-	uint8 Texel[8];
-	WriteTexel(Texture->GetFormat(), Color, Texel);
 	uint8* Data = Texture->GetData();
-	for (int64 At = 0; At < Texture->GetDataSize(); At += Bytes) std::memcpy(Data + At, Texel, Bytes);
+	const int64 Size = Texture->GetDataSize();
+	WriteTexel(Texture->GetFormat(), Color, Data);
+	// The filled part doubles with each copy: a clear costs about one pass over the texture.
+	for (int64 Filled = Bytes; Filled < Size; Filled *= 2) std::memcpy(Data + Filled, Data, size_t(FMath::Min(Filled, Size - Filled)));
 }
 } // namespace
 

@@ -3,10 +3,15 @@
 
 #include <algorithm>
 
-void SceneStages::ApplyPostProcessMaterials(const TArray<FRenderPostMaterial>& Materials, bool bBeforeTonemapping, const FGBuffer& G, FColorPlanes& Color)
+void SceneStages::ApplyPostProcessMaterials(const TArray<FRenderPostMaterial>& Materials, bool bBeforeTonemapping, const FGBuffer& G, FColorPlanes& Color,
+	float WorldToMetersScale)
 {
 	const int32 W = Color.Width, H = Color.Height;
 	TArray<float> ScreenU, ScreenV;
+	// A view constant: one row serves every row.
+	TArray<float> MetersScaleRow;
+	MetersScaleRow.SetNumUninitialized(W);
+	for (float& Value : MetersScaleRow) Value = WorldToMetersScale;
 	for (const FRenderPostMaterial& Material : Materials)
 	{
 		if (Material.bBeforeTonemapping != bBeforeTonemapping || Material.Weight <= 0.0f || !Material.Proxy) continue;
@@ -48,6 +53,7 @@ void SceneStages::ApplyPostProcessMaterials(const TArray<FRenderPostMaterial>& M
 			Inputs[int32(EMaterialSceneInput::Metallic)].Planes[0] = Plane(G.Metallic);
 			Inputs[int32(EMaterialSceneInput::Roughness)].Planes[0] = Plane(G.Roughness);
 			Inputs[int32(EMaterialSceneInput::Specular)].Planes[0] = Plane(G.Specular);
+			Inputs[int32(EMaterialSceneInput::WorldToMetersScale)].Planes[0] = MetersScaleRow.GetData();
 			if (ScreenU.Num())
 			{
 				Inputs[int32(EMaterialSceneInput::ScreenUV)].Planes[0] = ScreenU.GetData() + Offset;

@@ -17,7 +17,8 @@ void RenderBasePass(const TArray<const FPrimitiveSceneProxy*>& Primitives, const
 // Lighting / unlit / buffer visualisation into linear scene colour.
 void RenderSceneColor(const FGBuffer& GBuffer, const FSceneInterface& Scene, const FSceneViewFamily& Family, const FSceneView& View, FColorPlanes& Out);
 // The post-process materials of one location, in priority order, at their weights.
-void ApplyPostProcessMaterials(const TArray<FRenderPostMaterial>& Materials, bool bBeforeTonemapping, const FGBuffer& GBuffer, FColorPlanes& Color);
+void ApplyPostProcessMaterials(const TArray<FRenderPostMaterial>& Materials, bool bBeforeTonemapping, const FGBuffer& GBuffer, FColorPlanes& Color,
+	float WorldToMetersScale);
 // Exposure, the tone curve (when the flag is on) and, with bDisplayEncode, the display encoding; without it the
 // picture stays linear in [0, 1] (for a half-float target that nothing reads as display colour before the output).
 void ApplyToneCurve(const FSceneViewFamily& Family, float Exposure, const FLinearColor& Tint, bool bDisplayEncode, FColorPlanes& Color);

@@ -228,7 +228,7 @@ void RenderView(FFamilySnapshot& Snapshot, FViewSnapshot& V, FRDGBuilder& GraphB
 
 	Color.Allocate(G.Width, G.Height);
 	SceneStages::RenderSceneColor(G, *Snapshot.Scene, Family, View, Color);
-	if (bPostProcessing) SceneStages::ApplyPostProcessMaterials(V.Materials, true, G, Color);
+	if (bPostProcessing) SceneStages::ApplyPostProcessMaterials(V.Materials, true, G, Color, View.WorldToMetersScale);
 
 	// The extensions say which passes they follow, for each view once; only the tonemap pass has callbacks here.
 	FAfterPassCallbackDelegateArray TonemapCallbacks;
@@ -263,7 +263,7 @@ void RenderView(FFamilySnapshot& Snapshot, FViewSnapshot& V, FRDGBuilder& GraphB
 		if (Current.IsValid()) DownloadColor(Current, Color);
 	}
 
-	if (bPostProcessing) SceneStages::ApplyPostProcessMaterials(V.Materials, false, G, Color);
+	if (bPostProcessing) SceneStages::ApplyPostProcessMaterials(V.Materials, false, G, Color, View.WorldToMetersScale);
 	SceneStages::ApplyAntiAliasing(AA, bTemporal ? History : nullptr, View.ViewMatrices.GetViewProjectionMatrix(), Color);
 	if (History) History->FrameIndex.store(FrameIndex + 1);
 	WriteOutput(Color, V.OutputRect, Target, bDisplayEncode);

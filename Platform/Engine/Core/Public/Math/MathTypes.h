@@ -319,6 +319,8 @@ struct FLinearColor
 	FColor ToFColorSRGB() const;
 	FColor ToFColor(bool bSRGB) const;
 	static FLinearColor FromSRGBColor(const FColor& C);
+	// Hue, saturation and value as bytes (hue 0..255 spans the colour circle) to a colour, taken as linear.
+	static FLinearColor MakeFromHSV8(uint8 H, uint8 S, uint8 V);
 	FLinearColor operator*(float S) const { return {R * S, G * S, B * S, A * S}; }
 	FLinearColor operator+(const FLinearColor& O) const { return {R + O.R, G + O.G, B + O.B, A + O.A}; }
 	bool operator==(const FLinearColor& O) const { return R == O.R && G == O.G && B == O.B && A == O.A; }

@@ -27,7 +27,7 @@ public:
 	// Game thread: sets size and format, then makes and clears a new resource.
 	void InitCustomFormat(uint32 InSizeX, uint32 InSizeY, EPixelFormat InOverrideFormat, bool bInForceLinearGamma);
 	void InitAutoFormat(uint32 InSizeX, uint32 InSizeY);
-	// Game thread: a new resource of the current size and format, cleared to ClearColor when asked.
+	// Game thread: makes the resource when there is none; clears it to ClearColor on the render thread when asked.
 	void UpdateResourceImmediate(bool bClearRenderTarget = true);
 	// Game thread: a new resource when the size changes.
 	void ResizeTarget(uint32 InSizeX, uint32 InSizeY);

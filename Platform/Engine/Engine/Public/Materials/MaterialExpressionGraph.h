@@ -10,7 +10,8 @@
 // Scene inputs (post-process only): PostProcessInput0 (float4, the colour the pass receives), SceneDepth and
 // CustomDepth (float, world units along the view direction; custom depth is 0 where nothing renders custom depth),
 // CustomStencil (float, 0..255), WorldNormal (float3, unit length), BaseColor (float3), Metallic, Roughness,
-// Specular (float) and ScreenUV (float2, 0..1 over the view). Swizzles: x y z w / r g b a; a scalar widens to
+// Specular (float), ScreenUV (float2, 0..1 over the view) and WorldToMetersScale (float, the view's world units per
+// metre). Swizzles: x y z w / r g b a; a scalar widens to
 // every component it meets.
 #pragma once
 
@@ -28,6 +29,7 @@ enum class EMaterialSceneInput : uint8
 	Roughness,
 	Specular,
 	ScreenUV,
+	WorldToMetersScale,
 	Num,
 };
 

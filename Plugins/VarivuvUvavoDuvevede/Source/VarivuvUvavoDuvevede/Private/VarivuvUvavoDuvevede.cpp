@@ -368,55 +368,11 @@ bool UVarivuvUvavoDuvevede::StartRecordingRenderTargetWithPreset(UTextureRenderT
 
 // ---- the other recording kinds, the preview and screenshots arrive with their frame sources ----------------
 
-UTextureRenderTarget2D* UVarivuvUvavoDuvevede::GetCameraPreviewRenderTarget() { return nullptr; }
-
 void UVarivuvUvavoDuvevede::MakeScreenshot(const FString& OutFilename, bool bShowUI) {}
-
-UTextureRenderTarget2D* UVarivuvUvavoDuvevede::StartCameraPreview(UCameraComponent* InCamera, int32 TargetFPS, int32 Width, int32 Height)
-{
-	return nullptr;
-}
 
 bool UVarivuvUvavoDuvevede::StartRecording(const FString& OutFilename, int32 TargetFPS, int32 Width, int32 Height,
 	FRuntimeEncoderSettings EncoderSettings, bool bRecordUI, bool bEnableAudioRecording, bool bFrameRateIndependent,
 	bool bAllowManualCaptureOnly, float LastSecondsToRecord, bool bPostponeEncoding, USoundSubmix* InSubmix)
-{
-	return false;
-}
-
-bool UVarivuvUvavoDuvevede::StartRecordingCamera(UCameraComponent* Camera, const FString& OutFilename, int32 TargetFPS, int32 Width,
-	int32 Height, FRuntimeEncoderSettings EncoderSettings, bool bEnableAudioRecording, bool bFrameRateIndependent,
-	bool bAllowManualCaptureOnly, float LastSecondsToRecord, bool bPostponeEncoding, USoundSubmix* InSubmix, float ScreenPercentage,
-	ERenderChannel RenderChannel, UMaterialInterface* CustomPostProcessMaterial, FRuntimeSelectiveRenderingSettings SelectiveRenderingSettings)
-{
-	return false;
-}
-
-bool UVarivuvUvavoDuvevede::StartRecordingCameraWithPreset(UCameraComponent* Camera, ERuntimeRecordingPreset Preset, const FString& OutFilename,
-	ERenderChannel RenderChannel, UMaterialInterface* CustomPostProcessMaterial)
-{
-	return false;
-}
-
-bool UVarivuvUvavoDuvevede::StartRecordingCineCamera(UCineCameraComponent* Camera, const FString& OutFilename, int32 TargetFPS, int32 Width,
-	int32 Height, FRuntimeEncoderSettings EncoderSettings, bool bEnableAudioRecording, bool bFrameRateIndependent,
-	bool bAllowManualCaptureOnly, float LastSecondsToRecord, bool bPostponeEncoding, USoundSubmix* InSubmix, float ScreenPercentage,
-	ERenderChannel RenderChannel, UMaterialInterface* CustomPostProcessMaterial, FRuntimeSelectiveRenderingSettings SelectiveRenderingSettings)
-{
-	return false;
-}
-
-bool UVarivuvUvavoDuvevede::StartRecordingCineCameraWithPreset(UCineCameraComponent* Camera, ERuntimeRecordingPreset Preset,
-	const FString& OutFilename, ERenderChannel RenderChannel, UMaterialInterface* CustomPostProcessMaterial)
-{
-	return false;
-}
-
-bool UVarivuvUvavoDuvevede::StartRecordingMultipleCameras(const TArray<UCameraComponent*>& Cameras, const TArray<ERenderChannel>& RenderChannels,
-	const TArray<UMaterialInterface*>& CustomPostProcessMaterials, const TArray<FRuntimeSelectiveRenderingSettings>& SelectiveRenderingSettingsArray,
-	const FString& OutFilename, int32 TargetFPS, int32 Width, int32 Height, FRuntimeEncoderSettings EncoderSettings, bool bEnableAudioRecording,
-	bool bFrameRateIndependent, bool bAllowManualCaptureOnly, float LastSecondsToRecord, bool bPostponeEncoding, USoundSubmix* InSubmix,
-	float ScreenPercentage)
 {
 	return false;
 }
@@ -426,4 +382,3 @@ bool UVarivuvUvavoDuvevede::StartRecordingWithPreset(ERuntimeRecordingPreset Pre
 	return false;
 }
 
-void UVarivuvUvavoDuvevede::StopCameraPreview() {}

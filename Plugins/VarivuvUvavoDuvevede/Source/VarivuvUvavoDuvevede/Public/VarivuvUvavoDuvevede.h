@@ -15,6 +15,7 @@
 #include <mutex>
 #include "VarivuvUvavoDuvevede.generated.h"
 
+class AActor;
 class FAudioFrameGrabber;
 class FRuntimeFrameGrabber;
 class IRuntimeFrameSource;
@@ -188,6 +189,18 @@ private:
 	// Resumes the latent node through CallbackTarget, a weak reference taken while the stop was called.
 	static void CompleteLatentAction(const FLatentActionInfo& LatentInfo, const TWeakObjectPtr<UObject>& CallbackTarget);
 	static TSharedPtr<IRuntimeFrameSource, ESPMode::ThreadSafe> MakeRenderTargetSource(UTextureRenderTarget2D* RenderTarget, int32 Width, int32 Height);
+	static TSharedPtr<IRuntimeFrameSource, ESPMode::ThreadSafe> MakeCameraSource(UCameraComponent* Camera, int32 Width, int32 Height,
+		float ScreenPercentage, ERenderChannel RenderChannel, UMaterialInterface* CustomPostProcessMaterial, int32 TargetFPS,
+		const TArray<AActor*>& ShowOnlyActors, const TArray<AActor*>& HiddenActors);
+	static TSharedPtr<IRuntimeFrameSource, ESPMode::ThreadSafe> MakeMultiCameraSource(const TArray<UCameraComponent*>& Cameras, int32 Columns,
+		int32 Rows, int32 TileWidth, int32 TileHeight, float ScreenPercentage, const TArray<ERenderChannel>& RenderChannels, int32 TargetFPS,
+		const TArray<UMaterialInterface*>& CustomPostProcessMaterials,
+		const TArray<FRuntimeSelectiveRenderingSettings>& SelectiveRenderingSettingsArray);
+	// The camera and cine-camera starts after the choice of their request: the checks and the camera source.
+	bool StartCameraRecording(UCameraComponent* Camera, FRecordingRequest& Request, int32 Width, int32 Height, float ScreenPercentage,
+		ERenderChannel RenderChannel, UMaterialInterface* CustomPostProcessMaterial, const FRuntimeSelectiveRenderingSettings& Selective);
+	bool StartCameraRecordingWithPreset(UCameraComponent* Camera, ERuntimeRecordingPreset Preset, const FString& OutFilename,
+		ERenderChannel RenderChannel, UMaterialInterface* CustomPostProcessMaterial);
 
 	// Read and written atomically: the pump clears it while game-thread calls may use it. Every call into the
 	// encoder goes through a reference of its own, taken with GetEncoder.

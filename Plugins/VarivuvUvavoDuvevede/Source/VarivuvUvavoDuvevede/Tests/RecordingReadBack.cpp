@@ -53,6 +53,9 @@ FReadBackFile ReadRecording(const std::string& Path, const std::vector<std::pair
 			Result.Video.Codec = avcodec_get_name(Par->codec_id);
 			Result.Video.Width = Par->width;
 			Result.Video.Height = Par->height;
+			Result.Video.Profile = Par->profile;
+			const AVRational Rate = Format->streams[I]->avg_frame_rate.num ? Format->streams[I]->avg_frame_rate : Format->streams[I]->r_frame_rate;
+			Result.Video.FrameRate = Rate.den ? av_q2d(Rate) : 0;
 		}
 		else if (Par->codec_type == AVMEDIA_TYPE_AUDIO && !Result.bHasAudio)
 		{

@@ -12,6 +12,9 @@ struct FReadBackStream
 	std::string Codec;
 	int Width = 0;
 	int Height = 0;
+	// The video stream's declared frame rate and FFmpeg's profile number (H.264: 66, 77, 100).
+	double FrameRate = 0;
+	int Profile = -1;
 	int SampleRate = 0;
 	int Channels = 0;
 	// Decoded video frames, or decoded audio frames (in samples per channel) for audio.

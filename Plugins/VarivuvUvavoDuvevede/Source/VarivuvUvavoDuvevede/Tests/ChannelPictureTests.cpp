@@ -1,0 +1,233 @@
+// What the channels' pictures show, by pixels: depth, stencil and packed material decoded from the recorded frames,
+// the material buffers, the 2D boxes, and the show-only and hidden actors.
+#include "CameraTestSupport.h"
+#include "Components/BoxComponent.h"
+#include "GameFramework/WorldSettings.h"
+#include "RuntimeFrameGrabber.h"
+
+#include <cmath>
+
+namespace
+{
+constexpr int32 Width = 320;
+constexpr int32 Height = 180;
+// Where the test scene's boxes are seen: the marked box straight ahead, the plain one to its right.
+const FIntPoint MarkedPixel(160, 90);
+const FIntPoint PlainPixel(210, 90);
+const FIntPoint SkyPixel(5, 5);
+
+class ChannelPictureTest : public testing::Test
+{
+protected:
+	void SetUp() override
+	{
+		FRHICPUDevice::ResetSimulation();
+		World = GEngine->GetGameWorld();
+		ASSERT_NE(World, nullptr);
+		Scene = MakeUnique<FCameraTestScene>(World);
+		Camera = Scene->AddCamera(FVector(0, 0, 0));
+		// Front faces at 4.5 m and 9.5 m.
+		Marked = Scene->AddBox(FVector(500, 0, 0), FVector(100, 100, 100), Scene->MakeSurface(FLinearColor(0.8f, 0.2f, 0.1f), 0.25f, 0.75f, 0.5f), 3);
+		Plain = Scene->AddBox(FVector(1000, 300, 0), FVector(100, 100, 100), Scene->MakeSurface(FLinearColor(0.1f, 0.2f, 0.9f), 0.f, 0.5f, 1.f));
+	}
+
+	// The frames a recording of the camera would hold, BGRA as the encoder receives them.
+	FCapturedVideoFrame Record(ERenderChannel Channel, const TArray<AActor*>& ShowOnly = {}, const TArray<AActor*>& Hidden = {})
+	{
+		Source = MakeShared<FCameraFrameSource, ESPMode::ThreadSafe>(Camera, Width, Height, 100.f, Channel, nullptr, 60.f, ShowOnly, Hidden);
+		TSharedPtr<FRuntimeFrameGrabber, ESPMode::ThreadSafe> Grabber = MakeShared<FRuntimeFrameGrabber, ESPMode::ThreadSafe>(Source, 60);
+		Grabber->Start(false);
+		FCapturedVideoFrame Last;
+		FCapturedVideoFrame Frame;
+		Engine.StepUntil([&] {
+			while (Grabber->PopFrame(Frame)) Last = MoveTemp(Frame);
+			return Last.Pixels.Num() > 0;
+		}, 30);
+		Grabber->Stop();
+		return Last;
+	}
+	// The render target's linear colours after a few captures.
+	TArray<FLinearColor> Render(ERenderChannel Channel)
+	{
+		Source = MakeShared<FCameraFrameSource, ESPMode::ThreadSafe>(Camera, Width, Height, 100.f, Channel, nullptr, 60.f, TArray<AActor*>(), TArray<AActor*>());
+		Engine.Step(2);
+		return ReadRenderTarget(Source->GetRenderTarget());
+	}
+
+	static FColor At(const FCapturedVideoFrame& Frame, FIntPoint P) { return PixelAt(Frame.Pixels, Frame.Width, P.X, P.Y); }
+
+	FScopedTestEngine Engine;
+	UWorld* World = nullptr;
+	TUniquePtr<FCameraTestScene> Scene;
+	UCameraComponent* Camera = nullptr;
+	AStaticMeshActor* Marked = nullptr;
+	AStaticMeshActor* Plain = nullptr;
+	TSharedPtr<FCameraFrameSource, ESPMode::ThreadSafe> Source;
+};
+
+void ExpectNear(const FColor& Actual, const FColor& Expected, int32 Tolerance = 1)
+{
+	EXPECT_NEAR(Actual.R, Expected.R, Tolerance) << Actual.ToString().ToUtf8();
+	EXPECT_NEAR(Actual.G, Expected.G, Tolerance) << Actual.ToString().ToUtf8();
+	EXPECT_NEAR(Actual.B, Expected.B, Tolerance) << Actual.ToString().ToUtf8();
+}
+} // namespace
+
+TEST_F(ChannelPictureTest, DepthDecodesToTheDistanceInMetres)
+{
+	// Ten steps per metre, in the world's own scale: 450 and 950 units are 4.5 m and 9.5 m at 100 units per metre,
+	// 9 m and 19 m at 50. The sky is beyond the range.
+	for (const float WorldToMeters : {100.f, 50.f})
+	{
+		SCOPED_TRACE(WorldToMeters);
+		World->GetWorldSettings()->WorldToMeters = WorldToMeters;
+		const FCapturedVideoFrame Frame = Record(ERenderChannel::SceneDepth);
+		ASSERT_EQ(Frame.Pixels.Num(), Width * Height * 4);
+		const uint8 Near = uint8(FMath::RoundToInt(4500.0 / WorldToMeters)), Far = uint8(FMath::RoundToInt(9500.0 / WorldToMeters));
+		ExpectNear(At(Frame, MarkedPixel), FColor(Near, Near, Near));
+		ExpectNear(At(Frame, PlainPixel), FColor(Far, Far, Far));
+		ExpectNear(At(Frame, SkyPixel), FColor(255, 255, 255));
+	}
+}
+
+TEST_F(ChannelPictureTest, StencilColoursOnlyTheMarkedObjects)
+{
+	const FCapturedVideoFrame Frame = Record(ERenderChannel::ObjectMask);
+	ASSERT_GT(Frame.Pixels.Num(), 0);
+	// Stencil 3: R is the value, G and B set it apart from its neighbours.
+	ExpectNear(At(Frame, MarkedPixel), FColor(3, 35, 197));
+	ExpectNear(At(Frame, PlainPixel), FColor(0, 0, 0));
+	ExpectNear(At(Frame, SkyPixel), FColor(0, 0, 0));
+}
+
+TEST_F(ChannelPictureTest, PackedMaterialHoldsMetallicRoughnessSpecularAndNoOcclusion)
+{
+	const FCapturedVideoFrame Frame = Record(ERenderChannel::PackedMRSA);
+	ASSERT_GT(Frame.Pixels.Num(), 0);
+	ExpectNear(At(Frame, MarkedPixel), FColor(64, 191, 128));
+	ExpectNear(At(Frame, PlainPixel), FColor(0, 128, 255));
+	const TArray<FLinearColor> Texels = ReadRenderTarget(Source->GetRenderTarget());
+	EXPECT_NEAR(TexelAt(Texels, Width, MarkedPixel.X, MarkedPixel.Y).A, 1.f, 0.01f);
+}
+
+TEST_F(ChannelPictureTest, BufferChannelsShowTheMaterialInputs)
+{
+	struct FCase
+	{
+		ERenderChannel Channel;
+		FLinearColor Marked, Plain;
+	};
+	const FCase Cases[] = {
+		{ERenderChannel::BaseColor, FLinearColor(0.8f, 0.2f, 0.1f), FLinearColor(0.1f, 0.2f, 0.9f)},
+		// The front faces look back at the camera: normal -X, shown as n × 0.5 + 0.5.
+		{ERenderChannel::WorldNormal, FLinearColor(0.f, 0.5f, 0.5f), FLinearColor(0.f, 0.5f, 0.5f)},
+		{ERenderChannel::Metallic, FLinearColor(0.25f, 0.25f, 0.25f), FLinearColor(0.f, 0.f, 0.f)},
+		{ERenderChannel::Roughness, FLinearColor(0.75f, 0.75f, 0.75f), FLinearColor(0.5f, 0.5f, 0.5f)},
+		{ERenderChannel::Specular, FLinearColor(0.5f, 0.5f, 0.5f), FLinearColor(1.f, 1.f, 1.f)},
+	};
+	for (const FCase& Case : Cases)
+	{
+		SCOPED_TRACE(int32(Case.Channel));
+		const TArray<FLinearColor> Texels = Render(Case.Channel);
+		ASSERT_EQ(Texels.Num(), Width * Height);
+		for (const auto& [Pixel, Expected] : {TPair<FIntPoint, FLinearColor>(MarkedPixel, Case.Marked), TPair<FIntPoint, FLinearColor>(PlainPixel, Case.Plain)})
+		{
+			const FLinearColor Got = TexelAt(Texels, Width, Pixel.X, Pixel.Y);
+			EXPECT_NEAR(Got.R, Expected.R, 0.01f);
+			EXPECT_NEAR(Got.G, Expected.G, 0.01f);
+			EXPECT_NEAR(Got.B, Expected.B, 0.01f);
+		}
+	}
+}
+
+TEST_F(ChannelPictureTest, ShowOnlyAndHiddenActorsChooseWhatIsDrawn)
+{
+	AStaticMeshActor* Gone = Scene->AddBox(FVector(2000, -600, 0), FVector(100, 100, 100), nullptr);
+	// A collision shape hidden in game has no scene proxy; walking it must not fail.
+	UBoxComponent* Collision = NewObject<UBoxComponent>(Marked);
+	Collision->SetupAttachment(Marked->GetRootComponent());
+	Collision->SetHiddenInGame(true);
+	Collision->RegisterComponent();
+	ASSERT_EQ(Collision->SceneProxy, nullptr);
+	Gone->Destroy();
+
+	struct FCase
+	{
+		const char* Name;
+		TArray<AActor*> ShowOnly, Hidden;
+		bool bMarked, bPlain;
+	};
+	const FCase Cases[] = {
+		{"no lists", {}, {}, true, true},
+		{"hidden", {}, {Marked}, false, true},
+		{"show only", {Plain}, {}, false, true},
+		{"hidden wins over show only", {Marked, Plain}, {Marked}, false, true},
+		{"show only, all destroyed", {Gone}, {}, false, false},
+		{"nulls are left out", {nullptr}, {nullptr}, true, true},
+	};
+	for (const FCase& Case : Cases)
+	{
+		SCOPED_TRACE(Case.Name);
+		const FCapturedVideoFrame Frame = Record(ERenderChannel::BaseColor, Case.ShowOnly, Case.Hidden);
+		ASSERT_GT(Frame.Pixels.Num(), 0);
+		const FColor Sky = At(Frame, SkyPixel);
+		EXPECT_EQ(At(Frame, MarkedPixel) != Sky, Case.bMarked);
+		EXPECT_EQ(At(Frame, PlainPixel) != Sky, Case.bPlain);
+	}
+}
+
+TEST_F(ChannelPictureTest, BoxesFrameTheMarkedActorsInTheirOwnColour)
+{
+	// Marked too, but straddling the camera plane: no box.
+	AStaticMeshActor* Straddler = Scene->AddBox(FVector(0, -400, 0), FVector(400, 100, 100), nullptr, 5);
+	// Marked and partly off the picture's top edge: its box is clamped to the border.
+	AStaticMeshActor* High = Scene->AddBox(FVector(500, -300, 480), FVector(100, 100, 100), nullptr, 6);
+
+	Source = MakeShared<FCameraFrameSource, ESPMode::ThreadSafe>(Camera, Width, Height, 100.f, ERenderChannel::BoundingBox2D, nullptr, 60.f,
+		TArray<AActor*>(), TArray<AActor*>());
+	Engine.Step(2);
+	const TArray<FLinearColor> Texels = ReadRenderTarget(Source->GetRenderTarget());
+	ASSERT_EQ(Texels.Num(), Width * Height);
+
+	// The colour of an address, as the boxes pick it.
+	auto ColourOf = [](const AActor* Actor) {
+		uint32 H = uint32(UPTRINT(Actor) >> 4);
+		H ^= H >> 16;
+		H *= 0x85ebca6bu;
+		H ^= H >> 13;
+		H *= 0xc2b2ae35u;
+		H ^= H >> 16;
+		const uint8 S = uint8(180 + (H >> 8) % 76), V = uint8(200 + (H >> 16) % 56);
+		EXPECT_GE(S, 180);
+		EXPECT_GE(V, 200);
+		return FLinearColor::MakeFromHSV8(uint8(H % 256), S, V);
+	};
+	auto IsColour = [&](int32 X, int32 Y, const FLinearColor& C) {
+		const FLinearColor T = TexelAt(Texels, Width, X, Y);
+		return std::abs(T.R - C.R) < 0.02f && std::abs(T.G - C.G) < 0.02f && std::abs(T.B - C.B) < 0.02f;
+	};
+
+	// The marked box's nearest face spans 4.5 m ± 0.5 m, its far corners 5.5 m: the box on the picture is the
+	// projection of all eight corners, so the near face sets it: x = 160 ± 50/450 × 160.
+	const FLinearColor MarkedColour = ColourOf(Marked);
+	const int32 Left = FMath::RoundToInt(160.0 - 50.0 / 450.0 * 160.0), Right = FMath::RoundToInt(160.0 + 50.0 / 450.0 * 160.0);
+	const int32 Top = FMath::RoundToInt(90.0 - 50.0 / 450.0 * 160.0), Bottom = FMath::RoundToInt(90.0 + 50.0 / 450.0 * 160.0);
+	EXPECT_TRUE(IsColour(Left, 90, MarkedColour));
+	EXPECT_TRUE(IsColour(Right, 90, MarkedColour));
+	EXPECT_TRUE(IsColour(160, Top, MarkedColour));
+	EXPECT_TRUE(IsColour(160, Bottom, MarkedColour));
+	// Inside the box the scene shows through.
+	EXPECT_FALSE(IsColour(160, 90, MarkedColour));
+
+	// The box of the actor above the picture runs along its top border; the straddling actor has none.
+	const FLinearColor HighColour = ColourOf(High);
+	const FLinearColor StraddlerColour = ColourOf(Straddler);
+	int32 TopBorder = 0, StraddlerPixels = 0;
+	for (int32 X = 0; X < Width; ++X)
+	{
+		TopBorder += IsColour(X, 0, HighColour) ? 1 : 0;
+		for (int32 Y = 0; Y < Height; ++Y) StraddlerPixels += IsColour(X, Y, StraddlerColour) ? 1 : 0;
+	}
+	EXPECT_GT(TopBorder, 10);
+	EXPECT_EQ(StraddlerPixels, 0);
+}
