@@ -1,0 +1,4 @@
+#include "Engine/GameViewportClient.h"
+#include "UnrealClient.h"
+
+void UGameViewportClient::Draw(FViewport* InViewport) {}
