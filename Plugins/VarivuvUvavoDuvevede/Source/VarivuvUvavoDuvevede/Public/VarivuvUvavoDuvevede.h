@@ -188,6 +188,8 @@ private:
 	// Resumes the latent node through CallbackTarget, a weak reference taken while the stop was called.
 	static void CompleteLatentAction(const FLatentActionInfo& LatentInfo, const TWeakObjectPtr<UObject>& CallbackTarget);
 	static TSharedPtr<IRuntimeFrameSource, ESPMode::ThreadSafe> MakeRenderTargetSource(UTextureRenderTarget2D* RenderTarget, int32 Width, int32 Height);
+	// The viewport with the widgets over it when bRecordUI is set, the game's picture alone otherwise.
+	static TSharedPtr<IRuntimeFrameSource, ESPMode::ThreadSafe> MakeViewportSource(int32 Width, int32 Height, bool bRecordUI);
 
 	// Read and written atomically: the pump clears it while game-thread calls may use it. Every call into the
 	// encoder goes through a reference of its own, taken with GetEncoder.
