@@ -11,3 +11,8 @@ CORE_API extern bool GIsRunning;
 
 // Frames the engine loop has completed.
 CORE_API extern uint64 GFrameCounter;
+
+// Distance of the near clipping plane of perspective views, in world units (centimetres).
+CORE_API extern float GNearClippingPlane;
+// Whether the engine shows on-screen debug messages; the recorder's camera captures switch it off.
+CORE_API extern bool GAreScreenMessagesEnabled;

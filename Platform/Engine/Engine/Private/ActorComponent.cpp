@@ -39,6 +39,7 @@ void UActorComponent::RegisterComponentWithWorld(UWorld* InWorld)
 	WorldPrivate = InWorld;
 	bRegistered = true;
 	OnRegister();
+	if (InWorld->Scene && !bRenderStateCreated) CreateRenderState_Concurrent(nullptr);
 	AActor* Owner = GetOwner();
 	if (Owner && Owner->HasActorBegunPlay() && !bHasBegunPlay)
 	{
@@ -49,6 +50,7 @@ void UActorComponent::RegisterComponentWithWorld(UWorld* InWorld)
 void UActorComponent::UnregisterComponent()
 {
 	if (!bRegistered) return;
+	if (bRenderStateCreated) DestroyRenderState_Concurrent();
 	OnUnregister();
 	bRegistered = false;
 	WorldPrivate = nullptr;
@@ -90,4 +92,22 @@ void UActorComponent::DestroyComponent()
 	UnregisterComponent();
 	if (AActor* Owner = GetOwner()) Owner->RemoveOwnedComponent(this);
 	MarkAsGarbage();
+}
+
+void UActorComponent::MarkRenderStateDirty()
+{
+	if (bRenderStateCreated) RecreateRenderState_Concurrent();
+}
+
+void UActorComponent::RecreateRenderState_Concurrent()
+{
+	if (bRenderStateCreated) DestroyRenderState_Concurrent();
+	UWorld* World = GetWorld();
+	if (bRegistered && World && World->Scene) CreateRenderState_Concurrent(nullptr);
+}
+
+void UActorComponent::BeginDestroy()
+{
+	if (bRenderStateCreated) DestroyRenderState_Concurrent();
+	Super::BeginDestroy();
 }

@@ -77,6 +77,8 @@ FTransform USceneComponent::ParentWorldTransform() const
 void USceneComponent::UpdateComponentToWorld()
 {
 	ComponentToWorld = GetRelativeTransform() * ParentWorldTransform();
+	UpdateBounds();
+	OnUpdateTransform();
 	for (USceneComponent* Child : AttachChildren)
 	{
 		if (Child) Child->UpdateComponentToWorld();
@@ -130,4 +132,41 @@ void USceneComponent::SetWorldRotation(FRotator NewRotation, bool bSweep, FHitRe
 	FTransform World = ComponentToWorld;
 	World.SetRotation(NewRotation.Quaternion());
 	SetWorldTransform(World, bSweep, OutSweepHitResult, Teleport);
+}
+
+FBoxSphereBounds USceneComponent::CalcBounds(const FTransform& LocalToWorld) const
+{
+	return FBoxSphereBounds(LocalToWorld.GetLocation(), FVector::ZeroVector(), 0);
+}
+
+void USceneComponent::SetVisibility(bool bNewVisibility, bool bPropagateToChildren)
+{
+	if (bVisible != bNewVisibility)
+	{
+		bVisible = bNewVisibility;
+		OnVisibilityChanged();
+	}
+	if (bPropagateToChildren)
+	{
+		for (USceneComponent* Child : AttachChildren)
+		{
+			if (Child) Child->SetVisibility(bNewVisibility, true);
+		}
+	}
+}
+
+void USceneComponent::SetHiddenInGame(bool bNewHidden, bool bPropagateToChildren)
+{
+	if (bHiddenInGame != bNewHidden)
+	{
+		bHiddenInGame = bNewHidden;
+		OnHiddenInGameChanged();
+	}
+	if (bPropagateToChildren)
+	{
+		for (USceneComponent* Child : AttachChildren)
+		{
+			if (Child) Child->SetHiddenInGame(bNewHidden, true);
+		}
+	}
 }

@@ -7,6 +7,7 @@
 #include "RHIStaticStates.h"
 
 RHI_API extern ERHIFeatureLevel::Type GMaxRHIFeatureLevel;
+RHI_API extern EShaderPlatform GMaxRHIShaderPlatform;
 // The description of the display adapter the renderer uses: filled at start-up from the machine's first display
 // adapter ("NVIDIA", "AMD" or "Intel" after its PCI vendor), empty on a machine without one. Tests set it to
 // pose as another adapter.

@@ -8,17 +8,30 @@ namespace ERHIFeatureLevel
 enum Type { ES3_1, SM5, SM6, Num };
 }
 
+// Shader platforms; the CPU RHI runs one, which it reports as the PC's shader model 5 platform.
+enum EShaderPlatform : uint16
+{
+	SP_PCD3D_SM5 = 0,
+	SP_PCD3D_SM6 = 1,
+	SP_VULKAN_SM5 = 2,
+	SP_NumPlatforms,
+};
+
 enum class ERHIAccess : uint32
 {
 	Unknown = 0,
 	CPURead = 1 << 0,
 	Present = 1 << 1,
 	SRVCompute = 1 << 2,
-	SRVGraphics = 1 << 3,
+	SRVGraphicsPixel = 1 << 8,
+	SRVGraphicsNonPixel = 1 << 11,
+	SRVGraphics = (1 << 3) | SRVGraphicsPixel | SRVGraphicsNonPixel,
 	CopySrc = 1 << 4,
 	RTV = 1 << 5,
 	CopyDest = 1 << 6,
 	UAVGraphics = 1 << 7,
+	DSVRead = 1 << 9,
+	DSVWrite = 1 << 10,
 	SRVMask = SRVCompute | SRVGraphics,
 };
 inline ERHIAccess operator|(ERHIAccess A, ERHIAccess B) { return ERHIAccess(uint32(A) | uint32(B)); }

@@ -5,6 +5,9 @@
 #include "CoreMinimal.h"
 #include "RHI.h"
 
+#include <mutex>
+#include <type_traits>
+
 class RENDERCORE_API FShader
 {
 public:
@@ -17,6 +20,45 @@ class RENDERCORE_API FGlobalShader : public FShader
 {
 };
 
+// Shader permutations: a shader class declares its dimensions (class FDim : SHADER_PERMUTATION_INT("NAME", N);)
+// and a domain over them; the map holds one instance per permutation.
+template <typename InType, int32 InCount>
+class TShaderPermutationInt
+{
+public:
+	using Type = InType;
+	static constexpr int32 PermutationCount = InCount;
+};
+#define SHADER_PERMUTATION_INT(InDefineName, Count) public TShaderPermutationInt<int32, Count> {}
+#define SHADER_PERMUTATION_BOOL(InDefineName) public TShaderPermutationInt<bool, 2> {}
+
+template <typename... DimensionTypes>
+class TShaderPermutationDomain
+{
+public:
+	static constexpr int32 PermutationCount = (1 * ... * DimensionTypes::PermutationCount);
+	template <typename DimensionType>
+	void Set(typename DimensionType::Type Value) { Values[IndexOf<DimensionType>()] = int32(Value); }
+	template <typename DimensionType>
+	typename DimensionType::Type Get() const { return typename DimensionType::Type(Values[IndexOf<DimensionType>()]); }
+	int32 ToDimensionValueId() const
+	{
+		int32 Id = 0, Scale = 1, I = 0;
+		((Id += Values[I] * Scale, Scale *= DimensionTypes::PermutationCount, ++I), ...);
+		return Id;
+	}
+
+private:
+	template <typename DimensionType>
+	static constexpr int32 IndexOf()
+	{
+		int32 Index = 0, Found = -1;
+		((std::is_same_v<DimensionType, DimensionTypes> ? (Found = Index, ++Index) : ++Index), ...);
+		return Found;
+	}
+	int32 Values[sizeof...(DimensionTypes) > 0 ? sizeof...(DimensionTypes) : 1] = {};
+};
+
 class FGlobalShaderMap
 {
 public:
@@ -26,9 +68,20 @@ public:
 		static ShaderType Instance;
 		return &Instance;
 	}
+	// The instance of one permutation (shader classes with a permutation domain take it in their constructor).
+	template <typename ShaderType>
+	ShaderType* GetShader(const typename ShaderType::FPermutationDomain& PermutationVector) const
+	{
+		static ShaderType* Instances[ShaderType::FPermutationDomain::PermutationCount] = {};
+		static std::once_flag Once[ShaderType::FPermutationDomain::PermutationCount];
+		const int32 Id = PermutationVector.ToDimensionValueId();
+		std::call_once(Once[Id], [&] { Instances[Id] = new ShaderType(PermutationVector); });
+		return Instances[Id];
+	}
 };
 
 RENDERCORE_API FGlobalShaderMap* GetGlobalShaderMap(ERHIFeatureLevel::Type FeatureLevel);
+RENDERCORE_API FGlobalShaderMap* GetGlobalShaderMap(EShaderPlatform Platform);
 
 template <typename ShaderType>
 class TShaderRef
@@ -55,4 +108,7 @@ class TShaderMapRef : public TShaderRef<ShaderType>
 {
 public:
 	explicit TShaderMapRef(const FGlobalShaderMap* Map) : TShaderRef<ShaderType>(Map->template GetShader<ShaderType>()) {}
+	template <typename PermutationDomainType>
+	TShaderMapRef(const FGlobalShaderMap* Map, const PermutationDomainType& PermutationVector)
+		: TShaderRef<ShaderType>(Map->template GetShader<ShaderType>(PermutationVector)) {}
 };

@@ -59,3 +59,7 @@ private:
 };
 
 RENDERCORE_API extern FRenderTargetPool GRenderTargetPool;
+
+// Wraps an existing RHI texture as a pooled render target that the pool does not own (for registering it with a
+// render graph). Null for a null texture.
+RENDERCORE_API TRefCountPtr<IPooledRenderTarget> CreateRenderTarget(FRHITexture* Texture, const TCHAR* Name);

@@ -1,5 +1,6 @@
 #include "Modules/ModuleManager.h"
 #include "RendererInterface.h"
+#include "SceneRenderer.h"
 
 class FRendererModule : public IRendererModule
 {
@@ -18,6 +19,11 @@ public:
 		Rect.SizeU = SizeU / float(TextureSize.X);
 		Rect.SizeV = SizeV / float(TextureSize.Y);
 		RHICmdList.DrawTexturedRect(Rect);
+	}
+
+	void BeginRenderingViewFamily(FCanvas* Canvas, FSceneViewFamily* ViewFamily) override
+	{
+		FSceneRenderer::BeginRenderingViewFamily(Canvas, ViewFamily);
 	}
 };
 

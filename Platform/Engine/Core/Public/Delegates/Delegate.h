@@ -306,6 +306,7 @@ using TTSMulticastDelegate = TMulticastDelegate<ParamTypes...>;
 #define DECLARE_DELEGATE_RetVal(R, Name) typedef TDelegate<R()> Name;
 #define DECLARE_DELEGATE_RetVal_OneParam(R, Name, T1) typedef TDelegate<R(T1)> Name;
 #define DECLARE_DELEGATE_RetVal_TwoParams(R, Name, T1, T2) typedef TDelegate<R(T1, T2)> Name;
+#define DECLARE_DELEGATE_RetVal_ThreeParams(R, Name, T1, T2, T3) typedef TDelegate<R(T1, T2, T3)> Name;
 #define DECLARE_MULTICAST_DELEGATE(Name) typedef TMulticastDelegate<void()> Name;
 #define DECLARE_MULTICAST_DELEGATE_OneParam(Name, T1, ...) typedef TMulticastDelegate<void(T1)> Name;
 #define DECLARE_MULTICAST_DELEGATE_TwoParams(Name, T1, T2) typedef TMulticastDelegate<void(T1, T2)> Name;

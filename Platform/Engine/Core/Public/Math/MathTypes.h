@@ -193,6 +193,8 @@ struct FQuat
 	bool IsIdentity(double Tolerance = UE_SMALL_NUMBER) const { return Equals(Identity(), Tolerance); }
 };
 
+struct FMatrix;
+
 // Scale, then rotate, then translate. A * B applies A first: a child's relative transform times its
 // parent's world transform gives the child's world transform.
 struct FTransform
@@ -236,6 +238,9 @@ struct FTransform
 		return Rotation.Equals(O.Rotation, Tolerance) && Translation.Equals(O.Translation, Tolerance) && Scale3D.Equals(O.Scale3D, Tolerance);
 	}
 	bool IsIdentity() const { return Equals(FTransform()); }
+	// The transform as a row-vector matrix (Math/TransformMatrix.h defines them).
+	inline FMatrix ToMatrixWithScale() const;
+	inline FMatrix ToMatrixNoScale() const;
 };
 
 // Row-vector 4x4 matrix, as the engine's: a point is transformed as P * M.
@@ -243,7 +248,30 @@ struct FMatrix
 {
 	double M[4][4] = {{1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, 0}, {0, 0, 0, 1}};
 	FMatrix() = default;
+	// Rows X, Y, Z, W (FPlane converts to FVector4).
+	FMatrix(const FVector4& InX, const FVector4& InY, const FVector4& InZ, const FVector4& InW)
+	{
+		const FVector4* Rows[4] = {&InX, &InY, &InZ, &InW};
+		for (int32 I = 0; I < 4; ++I)
+			for (int32 J = 0; J < 4; ++J) M[I][J] = (*Rows[I])[J];
+	}
 	static FMatrix Identity() { return FMatrix(); }
+	FVector TransformVector(const FVector& V) const
+	{
+		return {V.X * M[0][0] + V.Y * M[1][0] + V.Z * M[2][0], V.X * M[0][1] + V.Y * M[1][1] + V.Z * M[2][1],
+			V.X * M[0][2] + V.Y * M[1][2] + V.Z * M[2][2]};
+	}
+	FVector GetOrigin() const { return {M[3][0], M[3][1], M[3][2]}; }
+	void SetOrigin(const FVector& V) { M[3][0] = V.X; M[3][1] = V.Y; M[3][2] = V.Z; }
+	FMatrix RemoveTranslation() const { FMatrix R = *this; R.M[3][0] = R.M[3][1] = R.M[3][2] = 0; return R; }
+	FMatrix InverseFast() const { return Inverse(); }
+	bool Equals(const FMatrix& O, double Tolerance = UE_KINDA_SMALL_NUMBER) const
+	{
+		for (int32 I = 0; I < 4; ++I)
+			for (int32 J = 0; J < 4; ++J)
+				if (FMath::Abs(M[I][J] - O.M[I][J]) > Tolerance) return false;
+		return true;
+	}
 	FMatrix operator*(const FMatrix& O) const
 	{
 		FMatrix R;

@@ -1,5 +1,7 @@
-// TOptional: a value that may be absent.
+// TOptional: a value that may be unset.
 #pragma once
+
+#include "CoreTypes.h"
 
 #include <optional>
 #include <utility>
@@ -14,15 +16,18 @@ public:
 
 	bool IsSet() const { return Value.has_value(); }
 	explicit operator bool() const { return IsSet(); }
-	// Only when set.
-	const T& GetValue() const { return *Value; }
-	T& GetValue() { return *Value; }
-	const T* operator->() const { return &*Value; }
-	T* operator->() { return &*Value; }
-	T Get(const T& DefaultValue) const { return Value ? *Value : DefaultValue; }
-	void Reset() { Value.reset(); }
 	template <typename... ArgTypes>
 	T& Emplace(ArgTypes&&... Args) { return Value.emplace(std::forward<ArgTypes>(Args)...); }
+	void Reset() { Value.reset(); }
+	T& GetValue() { check(IsSet()); return *Value; }
+	const T& GetValue() const { check(IsSet()); return *Value; }
+	T* operator->() { return &GetValue(); }
+	const T* operator->() const { return &GetValue(); }
+	T& operator*() { return GetValue(); }
+	const T& operator*() const { return GetValue(); }
+	const T& Get(const T& DefaultValue) const { return IsSet() ? *Value : DefaultValue; }
+	T* GetPtrOrNull() { return IsSet() ? &*Value : nullptr; }
+	const T* GetPtrOrNull() const { return IsSet() ? &*Value : nullptr; }
 
 private:
 	std::optional<T> Value;

@@ -46,9 +46,28 @@ public:
 
 	void PostInitProperties() override;
 
+	// Render state (game thread): what the component has in its world's scene (a primitive's scene proxy, a
+	// light). Made after OnRegister when the world has a scene, destroyed before OnUnregister.
+	bool IsRenderStateCreated() const { return bRenderStateCreated; }
+	// Recreates the render state (after a change the scene cannot take as an update).
+	void MarkRenderStateDirty();
+	void RecreateRenderState_Concurrent();
+
 protected:
 	virtual void OnRegister();
 	virtual void OnUnregister();
+	virtual void CreateRenderState_Concurrent(void* Context) { bRenderStateCreated = true; }
+	virtual void DestroyRenderState_Concurrent() { bRenderStateCreated = false; }
+	// Sends the component's new world transform to its render state.
+	virtual void SendRenderTransform_Concurrent() {}
+
+	bool bRenderStateCreated = false;
+
+public:
+	void BeginDestroy() override;
+
+private:
+	friend class UWorld;
 
 private:
 	UWorld* WorldPrivate = nullptr;

@@ -59,9 +59,31 @@ public:
 	// Recomputes the world transform of this component and of everything attached below it.
 	void UpdateComponentToWorld();
 
+	// Visibility: a component draws when it is visible and, in a game world, not hidden in game.
+	// SetVisibility with bPropagateToChildren also sets every component attached below it.
+	void SetVisibility(bool bNewVisibility, bool bPropagateToChildren = false);
+	void ToggleVisibility(bool bPropagateToChildren = false) { SetVisibility(!bVisible, bPropagateToChildren); }
+	void SetHiddenInGame(bool bNewHidden, bool bPropagateToChildren = false);
+	bool IsVisible() const { return bVisible; }
+	bool GetVisibleFlag() const { return bVisible; }
+	bool bHiddenInGame = false;
+
+	// World-space bounds, recomputed with the transform (a point at the component's location for a component
+	// with nothing to draw).
+	FBoxSphereBounds Bounds;
+	virtual FBoxSphereBounds CalcBounds(const FTransform& LocalToWorld) const;
+	void UpdateBounds() { Bounds = CalcBounds(ComponentToWorld); }
+
 protected:
 	void OnRegister() override;
 	void OnUnregister() override;
+
+	// After the world transform changed (the render state follows it).
+	virtual void OnUpdateTransform() {}
+	virtual void OnVisibilityChanged() { MarkRenderStateDirty(); }
+	virtual void OnHiddenInGameChanged() { MarkRenderStateDirty(); }
+
+	bool bVisible = true;
 
 private:
 	FTransform ParentWorldTransform() const;

@@ -66,3 +66,21 @@ struct ENGINE_API FActorComponentTickFunction : public FTickFunction
 {
 	class UActorComponent* Target = nullptr;
 };
+
+// The view modes of the renderer: what a view shows of the scene.
+enum EViewModeIndex : int
+{
+	VMI_BrushWireframe = 0,
+	VMI_Wireframe = 1,
+	VMI_Unlit = 2,
+	VMI_Lit = 3,
+	VMI_Lit_DetailLighting = 4,
+	VMI_LightingOnly = 5,
+	VMI_LightComplexity = 6,
+	VMI_ShaderComplexity = 8,
+	VMI_LightmapDensity = 9,
+	VMI_LitLightmapDensity = 10,
+	VMI_ReflectionOverride = 11,
+	VMI_VisualizeBuffer = 12,
+	VMI_Max,
+};

@@ -33,3 +33,42 @@ struct FHitResult
 	FVector ImpactPoint;
 	void Reset() { *this = FHitResult(); }
 };
+
+// What a scene capture writes into its render target.
+enum ESceneCaptureSource : int
+{
+	SCS_SceneColorHDR,
+	SCS_SceneColorHDRNoAlpha,
+	SCS_FinalColorLDR,
+	SCS_SceneColorSceneDepth,
+	SCS_SceneDepth,
+	SCS_DeviceDepth,
+	SCS_Normal,
+	SCS_BaseColor,
+	SCS_FinalColorHDR,
+	SCS_FinalToneCurveHDR,
+	SCS_MAX,
+};
+
+enum EAntiAliasingMethod : int
+{
+	AAM_None,
+	AAM_FXAA,
+	AAM_TemporalAA,
+	AAM_MSAA,
+	AAM_TSR,
+	AAM_MAX,
+};
+
+namespace ECollisionEnabled
+{
+enum Type
+{
+	NoCollision,
+	QueryOnly,
+	PhysicsOnly,
+	QueryAndPhysics,
+	ProbeOnly,
+	QueryAndProbe,
+};
+}

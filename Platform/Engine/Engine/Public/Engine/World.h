@@ -2,6 +2,7 @@
 #pragma once
 
 #include "CoreMinimal.h"
+#include "RHIDefinitions.h"
 #include "TimerManager.h"
 #include "UObject/Class.h"
 #include "UObject/Object.h"
@@ -9,6 +10,8 @@
 #include "World.generated.h"
 
 class AActor;
+class AWorldSettings;
+class FSceneInterface;
 
 // How an actor is spawned: its name (unique in the world when none is given) and its owner.
 struct FActorSpawnParameters
@@ -40,6 +43,8 @@ public:
 	double GetRealTimeSeconds() const { return RealTimeSeconds; }
 	double GetUnpausedTimeSeconds() const { return UnpausedTimeSeconds; }
 	float GetDeltaSeconds() const { return DeltaTimeSeconds; }
+	// This frame's times: real time and game time with their deltas.
+	FGameTime GetTime() const { return FGameTime::CreateDilated(RealTimeSeconds, DeltaRealTimeSeconds, TimeSeconds, DeltaTimeSeconds); }
 	bool IsPaused() const { return bPaused; }
 	void SetPaused(bool bInPaused) { bPaused = bInPaused; }
 	bool HasBegunPlay() const { return bBegunPlay; }
@@ -80,6 +85,17 @@ public:
 
 	EWorldType::Type WorldType = EWorldType::Game;
 
+	// The world's scene, made with the world and released when the world is destroyed.
+	FSceneInterface* Scene = nullptr;
+	ERHIFeatureLevel::Type GetFeatureLevel() const { return FeatureLevel; }
+	ERHIFeatureLevel::Type FeatureLevel = ERHIFeatureLevel::SM5;
+	// The world's settings (made with the world; not one of its spawned actors).
+	AWorldSettings* GetWorldSettings(bool bCheckStreamingPersistent = false, bool bChecked = true) const;
+
+	// Seconds of the last frame's delta time, as the engine exposes the field.
+	float DeltaTimeSeconds = 0;
+	float DeltaRealTimeSeconds = 0;
+
 	// Per-world tick hooks for the world's contents (actors tick through it).
 	TMulticastDelegate<void(UWorld*, float)> OnWorldTick;
 
@@ -96,7 +112,8 @@ private:
 	double TimeSeconds = 0;
 	double RealTimeSeconds = 0;
 	double UnpausedTimeSeconds = 0;
-	float DeltaTimeSeconds = 0;
+	UPROPERTY(Transient)
+	TObjectPtr<AWorldSettings> WorldSettings;
 	bool bPaused = false;
 	bool bBegunPlay = false;
 };

@@ -34,8 +34,9 @@ public:
 
 	// Every component that this actor owns, in the order in which they were made.
 	const TArray<TObjectPtr<UActorComponent>>& GetComponents() const { return OwnedComponents; }
+	// The stand-in has no child actors, so bIncludeFromChildActors changes nothing.
 	template <typename T>
-	void GetComponents(TArray<T*>& OutComponents) const
+	void GetComponents(TArray<T*>& OutComponents, bool bIncludeFromChildActors = false) const
 	{
 		OutComponents.Reset();
 		for (UActorComponent* Component : OwnedComponents)
@@ -52,6 +53,10 @@ public:
 		}
 		return nullptr;
 	}
+	// The box around the actor's registered primitive components' bounds: those with collision, or all of them
+	// with bNonColliding. Invalid (IsValid false) when there is none. No child actors exist in the stand-in.
+	FBox GetComponentsBoundingBox(bool bNonColliding = false, bool bIncludeFromChildActors = false) const;
+
 	// Called by components as they are made and destroyed.
 	void AddOwnedComponent(UActorComponent* Component);
 	void RemoveOwnedComponent(UActorComponent* Component);
@@ -105,4 +110,16 @@ private:
 
 	bool bActorHasBegunPlay = false;
 	bool bActorIsBeingDestroyed = false;
+};
+
+// An array of an actor's components of one type (the engine keeps a few inline; the stand-in's is a TArray).
+template <typename T>
+class TInlineComponentArray : public TArray<T>
+{
+public:
+	TInlineComponentArray() = default;
+	explicit TInlineComponentArray(const AActor* Actor, bool bIncludeFromChildActors = false)
+	{
+		if (Actor) Actor->GetComponents(*this, bIncludeFromChildActors);
+	}
 };

@@ -1,0 +1,4 @@
+#include "CoreGlobals.h"
+
+float GNearClippingPlane = 10.0f;
+bool GAreScreenMessagesEnabled = true;

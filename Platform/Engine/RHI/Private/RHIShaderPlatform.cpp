@@ -1,0 +1,3 @@
+#include "RHI.h"
+
+EShaderPlatform GMaxRHIShaderPlatform = SP_PCD3D_SM5;
