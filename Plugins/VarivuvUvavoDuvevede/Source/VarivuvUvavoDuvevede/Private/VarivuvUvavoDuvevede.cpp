@@ -20,6 +20,7 @@
 #include "HAL/PlatformMisc.h"
 #include "Kismet/GameplayStatics.h"
 #include "UnrealClient.h"
+#include "ViewportFrameSource.h"
 #include "ViewportWithUIFrameSource.h"
 
 UVarivuvUvavoDuvevede::UVarivuvUvavoDuvevede() : RecorderLock(MakeUnique<FCriticalSection>()) {}
@@ -359,7 +360,7 @@ bool UVarivuvUvavoDuvevede::StartRecordingRenderTargetWithPreset(UTextureRenderT
 TSharedPtr<IRuntimeFrameSource, ESPMode::ThreadSafe> UVarivuvUvavoDuvevede::MakeViewportSource(int32 Width, int32 Height, bool bRecordUI)
 {
 	if (bRecordUI) return MakeShared<FViewportWithUIFrameSource>(Width, Height);
-	return nullptr; // PENDING scene source
+	return MakeShared<FViewportFrameSource>(Width, Height);
 }
 
 bool UVarivuvUvavoDuvevede::StartRecording(const FString& OutFilename, int32 TargetFPS, int32 Width, int32 Height,
