@@ -10,6 +10,7 @@
 #include "HAL/PlatformMisc.h"
 #include "Misc/Paths.h"
 #include "RecorderTestSupport.h"
+#include "ViewportTestSupport.h"
 #include "Slate/SceneViewport.h"
 #include "Widgets/Colors/SColorBlock.h"
 #include "Widgets/SCanvas.h"
@@ -65,21 +66,6 @@ protected:
 	{
 		return Recorder->StartRecording(File, 30, Width, Height, FRuntimeEncoderSettings(), bRecordUI, bAudio, false, false, 0.f, false, nullptr);
 	}
-
-	// Player 0 with a pawn; the pawn has a camera when bWithCamera.
-	UCameraComponent* SpawnPlayer(bool bWithPawn, bool bWithCamera)
-	{
-		UWorld* World = GEngine->GetGameWorld();
-		APlayerController* Controller = World->SpawnActor<APlayerController>();
-		if (!bWithPawn) return nullptr;
-		APawn* Pawn = World->SpawnActor<APawn>();
-		Controller->Possess(Pawn);
-		if (!bWithCamera) return nullptr;
-		UCameraComponent* Camera = NewObject<UCameraComponent>(Pawn, UCameraComponent::StaticClass(), FName(TEXT("PlayerCamera")));
-		Pawn->SetRootComponent(Camera);
-		Camera->RegisterComponent();
-		return Camera;
-	}
 };
 
 TEST_F(ViewportRecorderTest, WithUIRecordsTheWidgetsOverThePicture)
@@ -134,7 +120,7 @@ TEST_F(ViewportRecorderTest, HeadMountedDisplayNeedsPlayerZerosPawnAndCamera)
 	FPlatformMisc::SetDeviceMakeAndModel(TEXT("oCuLuS|Quest 3"));
 	const FString File = PathOf("hmd.mp4");
 	EXPECT_FALSE(StartViewport(File, true, 640, 360));
-	SpawnPlayer(false, false);
+	SpawnPlayerZero(false, false);
 	EXPECT_FALSE(StartViewport(File, true, 640, 360));
 	EXPECT_FALSE(FVarivuvUvavoDuvevedeTestAccess::Encoder(Recorder).IsValid());
 	EXPECT_FALSE(Recorder->IsRecordingInProgress());
@@ -147,7 +133,7 @@ TEST_F(ViewportRecorderTest, HeadMountedDisplayRecordsThePawnsCameraAtTheCallers
 		const TCHAR* Device;
 		bool bRecordsCamera;
 	};
-	UCameraComponent* Camera = SpawnPlayer(true, true);
+	UCameraComponent* Camera = SpawnPlayerZero(true, true);
 	ASSERT_NE(Camera, nullptr);
 	// Camera recordings come with their own sources; without them this path has nothing to hand over to.
 	if (!Recorder->StartRecordingCamera(Camera, PathOf("probe.mp4"), 30, 320, 180, FRuntimeEncoderSettings(), false, false, false, 0.f,

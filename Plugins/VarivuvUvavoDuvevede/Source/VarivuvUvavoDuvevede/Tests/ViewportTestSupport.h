@@ -3,7 +3,11 @@
 #pragma once
 
 #include "CoreMinimal.h"
+#include "Camera/CameraComponent.h"
 #include "Engine/Engine.h"
+#include "Engine/World.h"
+#include "GameFramework/Pawn.h"
+#include "GameFramework/PlayerController.h"
 #include "Engine/GameEngine.h"
 #include "FrameCaptureTestSupport.h"
 #include "Framework/Application/SlateApplication.h"
@@ -21,6 +25,22 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+
+// Player 0 in the game world, with a pawn when bWithPawn, and the pawn with a camera at the origin looking down
+// +X when bWithCamera (the camera is returned).
+inline UCameraComponent* SpawnPlayerZero(bool bWithPawn, bool bWithCamera)
+{
+	UWorld* World = GEngine->GetGameWorld();
+	APlayerController* Controller = World->SpawnActor<APlayerController>();
+	if (!bWithPawn) return nullptr;
+	APawn* Pawn = World->SpawnActor<APawn>();
+	Controller->Possess(Pawn);
+	if (!bWithCamera) return nullptr;
+	UCameraComponent* Camera = NewObject<UCameraComponent>(Pawn, UCameraComponent::StaticClass(), FName(TEXT("PlayerCamera")));
+	Pawn->SetRootComponent(Camera);
+	Camera->RegisterComponent();
+	return Camera;
+}
 
 // The source's texture as the render thread sees it, after the frames so far.
 inline TRefCountPtr<FRHITexture> TextureOf(IRuntimeFrameSource& Source)
