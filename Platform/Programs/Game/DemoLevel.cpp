@@ -24,7 +24,11 @@ FDemoLevel::FDemoLevel(UWorld* InWorld) : World(InWorld)
 	RenderTarget = NewObject<UTextureRenderTarget2D>(World, UTextureRenderTarget2D::StaticClass(), FName(TEXT("DemoRenderTarget")));
 	RenderTarget->AddToRoot();
 	RenderTarget->InitCustomFormat(Width, Height, PF_FloatRGBA, false);
-	TickHandle = World->OnWorldTick.AddLambda([this](UWorld*, float DeltaSeconds) { Paint(DeltaSeconds); });
+	Scene = MakeUnique<FDemoScene>(World);
+	TickHandle = World->OnWorldTick.AddLambda([this](UWorld*, float DeltaSeconds) {
+		Paint(DeltaSeconds);
+		Scene->Tick(Time);
+	});
 	ToneId = UToneSoundLibrary::PlayTone(440.f, 0.25f, nullptr);
 }
 

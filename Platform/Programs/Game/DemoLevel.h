@@ -3,6 +3,7 @@
 #pragma once
 
 #include "CoreMinimal.h"
+#include "DemoScene.h"
 
 class UTextureRenderTarget2D;
 class UWorld;
@@ -23,4 +24,5 @@ private:
 	FDelegateHandle TickHandle;
 	int32 ToneId = 0;
 	double Time = 0;
+	TUniquePtr<FDemoScene> Scene;
 };

@@ -1,16 +1,295 @@
 #include "SceneRenderer.h"
 #include "CanvasTypes.h"
+#include "LegacyScreenPercentageDriver.h"
+#include "Materials/MaterialInterface.h"
+#include "PostProcess/PostProcessMaterialInputs.h"
+#include "RenderGraphBuilder.h"
 #include "RenderResource.h"
 #include "RenderingThread.h"
-#include "SceneView.h"
+#include "SceneInterface.h"
+#include "SceneRenderStages.h"
+#include "SceneRendererRecord.h"
 #include "SceneViewExtension.h"
+#include "SceneViewStateHistory.h"
+#include "ScreenPass.h"
+#include "RenderParallel.h"
+
+#include <cmath>
+
+#include <algorithm>
+#include <mutex>
+
+namespace
+{
+std::mutex GRecordMutex;
+TArray<FSceneRenderRecord> GRecords;
+
+void Record(const FSceneViewFamily& Family, const FFamilySnapshot& Snapshot)
+{
+	FSceneRenderRecord R(Family.EngineShowFlags);
+	R.ViewMode = Family.ViewMode;
+	R.SceneCaptureSource = Family.SceneCaptureSource;
+	R.bRealtimeUpdate = Family.bRealtimeUpdate;
+	R.bOverrideVirtualTextureThrottle = Family.bOverrideVirtualTextureThrottle;
+	R.ResolutionFraction = Snapshot.ResolutionFraction;
+	R.NumExtensions = Family.ViewExtensions.Num();
+	for (const FViewSnapshot& V : Snapshot.Views)
+	{
+		FSceneRenderRecord::FView RV;
+		RV.AntiAliasingMethod = V.View->AntiAliasingMethod;
+		RV.BufferVisualizationMode = V.View->CurrentBufferVisualizationMode;
+		RV.OutputRect = V.OutputRect;
+		RV.RenderSize = V.RenderSize;
+		RV.NumHidden = V.View->HiddenPrimitives.Num();
+		RV.bShowOnlySet = V.View->ShowOnlyPrimitives.IsSet();
+		RV.Settings = V.View->FinalPostProcessSettings;
+		for (const FWeightedBlendable& B : V.View->FinalPostProcessSettings.WeightedBlendables.Array)
+		{
+			RV.Blendables.Add(TPair<FString, float>(B.Object ? B.Object->GetPathName() : FString(), B.Weight));
+		}
+		R.Views.Add(RV);
+	}
+	std::lock_guard<std::mutex> Lock(GRecordMutex);
+	GRecords.Add(R);
+	if (GRecords.Num() > 256) GRecords.RemoveAt(0);
+}
+
+// Render thread: the chain's colour as a half-float graph texture, for the extensions' passes.
+FRDGTextureRef UploadColor(FRDGBuilder& GraphBuilder, const FColorPlanes& Color)
+{
+	FRDGTextureRef Texture = GraphBuilder.CreateTexture(FRDGTextureDesc::Create2D(FIntPoint(Color.Width, Color.Height), PF_FloatRGBA,
+		FClearValueBinding::Black(), ETextureCreateFlags::RenderTargetable | ETextureCreateFlags::ShaderResource), TEXT("SceneColor"));
+	if (!Texture) return nullptr;
+	FRHITexture* RHI = Texture->GetRHI();
+	uint16* Texels = reinterpret_cast<uint16*>(RHI->GetData());
+	const int32 N = Color.Width * Color.Height;
+	for (int32 I = 0; I < N; ++I)
+	{
+		Texels[I * 4 + 0] = FFloat16::FromFloat(Color.R[I]);
+		Texels[I * 4 + 1] = FFloat16::FromFloat(Color.G[I]);
+		Texels[I * 4 + 2] = FFloat16::FromFloat(Color.B[I]);
+		Texels[I * 4 + 3] = FFloat16::FromFloat(Color.A[I]);
+	}
+	return Texture;
+}
+
+void DownloadColor(const FScreenPassTexture& Texture, FColorPlanes& Color)
+{
+	FRHITexture* RHI = Texture.Texture ? Texture.Texture->GetRHI() : nullptr;
+	if (!RHI) return;
+	const FIntRect Rect = Texture.ViewRect;
+	Color.Allocate(Rect.Width(), Rect.Height());
+	const int32 Bytes = GetPixelFormatBytes(RHI->GetFormat());
+	for (int32 Y = 0; Y < Rect.Height(); ++Y)
+		for (int32 X = 0; X < Rect.Width(); ++X)
+		{
+			const FLinearColor C = ReadTexel(RHI->GetFormat(), RHI->GetData() + int64(Y + Rect.Min.Y) * RHI->GetRowBytes() + int64(X + Rect.Min.X) * Bytes);
+			const int32 I = Y * Rect.Width() + X;
+			Color.R[I] = C.R; Color.G[I] = C.G; Color.B[I] = C.B; Color.A[I] = C.A;
+		}
+}
+
+// The view's picture, display-encoded, into its rectangle of the target: bilinear when the render size differs;
+// half-float targets receive linear colour (their readers encode it), 8-bit targets the display colour.
+void WriteOutput(const FColorPlanes& Color, const FIntRect& OutRect, FRHITexture& Target)
+{
+	const EPixelFormat Format = Target.GetFormat();
+	const int32 Bytes = GetPixelFormatBytes(Format);
+	if (Bytes <= 0) return;
+	const bool bLinear = Format == PF_FloatRGBA;
+	const FIntPoint TargetSize = Target.GetSizeXY();
+	const int32 X0 = FMath::Max(0, OutRect.Min.X), X1 = FMath::Min(TargetSize.X, OutRect.Max.X);
+	const int32 Y0 = FMath::Max(0, OutRect.Min.Y), Y1 = FMath::Min(TargetSize.Y, OutRect.Max.Y);
+	const int32 W = Color.Width, H = Color.Height;
+	const bool bSame = W == OutRect.Width() && H == OutRect.Height();
+	// sRGB decode table over half-float-precision steps of [0, 1].
+	static float Decode[4097];
+	static std::once_flag Once;
+	std::call_once(Once, [] {
+		for (int32 I = 0; I <= 4096; ++I)
+		{
+			const float C = float(I) / 4096.0f;
+			Decode[I] = C <= 0.04045f ? C / 12.92f : std::pow((C + 0.055f) / 1.055f, 2.4f);
+		}
+	});
+	auto ToLinear = [](float C) {
+		C = FMath::Clamp(C, 0.0f, 1.0f);
+		const float F = C * 4096.0f;
+		const int32 I = FMath::Min(int32(F), 4095);
+		return Decode[I] + (Decode[I + 1] - Decode[I]) * (F - float(I));
+	};
+	RenderParallel::ParallelFor(Y1 - Y0, [&](int32 Row) {
+		const int32 Y = Y0 + Row;
+		uint8* Dest = Target.GetData() + int64(Y) * Target.GetRowBytes();
+		for (int32 X = X0; X < X1; ++X)
+		{
+			float C[4];
+			if (bSame)
+			{
+				const int32 I = (Y - OutRect.Min.Y) * W + (X - OutRect.Min.X);
+				C[0] = Color.R[I]; C[1] = Color.G[I]; C[2] = Color.B[I]; C[3] = Color.A[I];
+			}
+			else
+			{
+				const float U = (float(X - OutRect.Min.X) + 0.5f) * float(W) / float(OutRect.Width()) - 0.5f;
+				const float V = (float(Y - OutRect.Min.Y) + 0.5f) * float(H) / float(OutRect.Height()) - 0.5f;
+				const int32 IX = FMath::Clamp(int32(std::floor(U)), 0, W - 1), IY = FMath::Clamp(int32(std::floor(V)), 0, H - 1);
+				const int32 JX = FMath::Min(IX + 1, W - 1), JY = FMath::Min(IY + 1, H - 1);
+				const float FX = FMath::Clamp(U - float(IX), 0.0f, 1.0f), FY = FMath::Clamp(V - float(IY), 0.0f, 1.0f);
+				const TArray<float>* Planes[4] = {&Color.R, &Color.G, &Color.B, &Color.A};
+				for (int32 K = 0; K < 4; ++K)
+				{
+					const TArray<float>& P = *Planes[K];
+					const float Top = P[IY * W + IX] + (P[IY * W + JX] - P[IY * W + IX]) * FX;
+					const float Bottom = P[JY * W + IX] + (P[JY * W + JX] - P[JY * W + IX]) * FX;
+					C[K] = Top + (Bottom - Top) * FY;
+				}
+			}
+			if (bLinear)
+			{
+				uint16* Texel = reinterpret_cast<uint16*>(Dest + int64(X) * Bytes);
+				Texel[0] = FFloat16::FromFloat(ToLinear(C[0]));
+				Texel[1] = FFloat16::FromFloat(ToLinear(C[1]));
+				Texel[2] = FFloat16::FromFloat(ToLinear(C[2]));
+				Texel[3] = FFloat16::FromFloat(C[3]);
+			}
+			else
+			{
+				WriteTexel(Format, FLinearColor(C[0], C[1], C[2], C[3]), Dest + int64(X) * Bytes);
+			}
+		}
+	});
+}
+
+void RenderView(FFamilySnapshot& Snapshot, FViewSnapshot& V, FRDGBuilder& GraphBuilder, FRHITexture& Target)
+{
+	FSceneViewFamily& Family = *Snapshot.Family;
+	FSceneView& View = *V.View;
+	const FEngineShowFlags& Flags = Family.EngineShowFlags;
+	FSceneViewStateHistory* History = View.State ? &View.State->GetHistory_RenderThread() : nullptr;
+	const bool bPostProcessing = Flags.PostProcessing;
+	const EAntiAliasingMethod AA = bPostProcessing && Flags.AntiAliasing ? View.AntiAliasingMethod : AAM_None;
+	const bool bTemporal = (AA == AAM_TemporalAA || AA == AAM_TSR) && History;
+	const int32 FrameIndex = History ? History->FrameIndex.load() : 0;
+	const FVector2D Jitter = bTemporal ? SceneStages::GetTemporalJitter(FrameIndex) : FVector2D(0, 0);
+
+	FGBuffer G;
+	G.Allocate(V.RenderSize.X, V.RenderSize.Y);
+	const TArray<const FPrimitiveSceneProxy*> Primitives = SceneStages::GatherVisiblePrimitives(*Snapshot.Scene, View);
+	SceneStages::RenderBasePass(Primitives, View, View.ViewMatrices.GetViewProjectionMatrix(), Jitter, G);
+
+	FColorPlanes Color;
+	Color.Allocate(G.Width, G.Height);
+	SceneStages::RenderSceneColor(G, *Snapshot.Scene, Family, View, Color);
+	if (bPostProcessing) SceneStages::ApplyPostProcessMaterials(V.Materials, true, G, Color);
+	if (Family.ViewMode == VMI_VisualizeBuffer) SceneStages::EncodeForDisplay(Color);
+	else SceneStages::ApplyToneCurve(Family, V.Exposure, View.FinalPostProcessSettings.SceneColorTint, Color);
+
+	// The tonemap pass: extensions subscribed to it run after it, and the chain continues with what they return.
+	for (int32 Pass = 0; Pass < int32(EPostProcessingPass::MAX); ++Pass)
+	{
+		FAfterPassCallbackDelegateArray Callbacks;
+		for (const TSharedRef<ISceneViewExtension, ESPMode::ThreadSafe>& Extension : Family.ViewExtensions)
+		{
+			Extension->SubscribeToPostProcessingPass(EPostProcessingPass(Pass), View, Callbacks, Pass == int32(EPostProcessingPass::Tonemap));
+		}
+		if (Pass != int32(EPostProcessingPass::Tonemap) || Callbacks.Num() == 0) continue;
+		FScreenPassTexture Current(UploadColor(GraphBuilder, Color));
+		for (FAfterPassCallbackDelegate& Callback : Callbacks)
+		{
+			FPostProcessMaterialInputs Inputs;
+			Inputs.SetInput(EPostProcessMaterialInput::SceneColor, Current);
+			if (Callback.IsBound()) Current = Callback.Execute(GraphBuilder, View, Inputs);
+		}
+		if (Current.IsValid()) DownloadColor(Current, Color);
+	}
+
+	if (bPostProcessing) SceneStages::ApplyPostProcessMaterials(V.Materials, false, G, Color);
+	SceneStages::ApplyAntiAliasing(AA, bTemporal ? History : nullptr, View.ViewMatrices.GetViewProjectionMatrix(), Color);
+	if (History) History->FrameIndex.store(FrameIndex + 1);
+	WriteOutput(Color, V.OutputRect, Target);
+}
+
+void RenderFamily_RenderThread(FRHICommandListImmediate& RHICmdList, FFamilySnapshot& Snapshot)
+{
+	FRHITexture* Target = Snapshot.Target->GetRenderTargetTexture().GetReference();
+	if (!Target || !Snapshot.Scene) return;
+	FRDGBuilder GraphBuilder(RHICmdList, RDG_EVENT_NAME("SceneRenderer"));
+	FSceneViewFamily& Family = *Snapshot.Family;
+	for (const TSharedRef<ISceneViewExtension, ESPMode::ThreadSafe>& Extension : Family.ViewExtensions) Extension->PreRenderViewFamily_RenderThread(GraphBuilder, Family);
+	for (FViewSnapshot& V : Snapshot.Views)
+	{
+		for (const TSharedRef<ISceneViewExtension, ESPMode::ThreadSafe>& Extension : Family.ViewExtensions) Extension->PreRenderView_RenderThread(GraphBuilder, *V.View);
+		RenderView(Snapshot, V, GraphBuilder, *Target);
+		for (const TSharedRef<ISceneViewExtension, ESPMode::ThreadSafe>& Extension : Family.ViewExtensions) Extension->PostRenderView_RenderThread(GraphBuilder, *V.View);
+	}
+	for (const TSharedRef<ISceneViewExtension, ESPMode::ThreadSafe>& Extension : Family.ViewExtensions) Extension->PostRenderViewFamily_RenderThread(GraphBuilder, Family);
+	GraphBuilder.Execute();
+	Target->SetTrackedAccess(ERHIAccess::RTV);
+}
+} // namespace
 
 void FSceneRenderer::BeginRenderingViewFamily(FCanvas* Canvas, FSceneViewFamily* ViewFamily)
 {
 	if (!ViewFamily || !ViewFamily->RenderTarget) return;
 	for (const TSharedRef<ISceneViewExtension, ESPMode::ThreadSafe>& Extension : ViewFamily->ViewExtensions) Extension->BeginRenderViewFamily(*ViewFamily);
-	const FRenderTarget* Target = ViewFamily->RenderTarget;
-	ENQUEUE_RENDER_COMMAND(RenderViewFamily)([Target](FRHICommandListImmediate& RHICmdList) {
-		if (FRHITexture* Texture = Target->GetRenderTargetTexture().GetReference()) RHICmdList.ClearRenderTarget(Texture, FLinearColor::Black());
-	});
+
+	// The render thread gets its own family and views.
+	std::shared_ptr<FFamilySnapshot> Snapshot = std::make_shared<FFamilySnapshot>();
+	FSceneViewFamily::ConstructionValues Values(ViewFamily->RenderTarget, ViewFamily->Scene, ViewFamily->EngineShowFlags);
+	Values.SetTime(ViewFamily->GetTime()).SetRealtimeUpdate(ViewFamily->bRealtimeUpdate).SetResolveScene(ViewFamily->bResolveScene);
+	Snapshot->Family = std::make_unique<FSceneViewFamily>(Values);
+	FSceneViewFamily& Copy = *Snapshot->Family;
+	Copy.ViewMode = ViewFamily->ViewMode;
+	Copy.SceneCaptureSource = ViewFamily->SceneCaptureSource;
+	Copy.bOverrideVirtualTextureThrottle = ViewFamily->bOverrideVirtualTextureThrottle;
+	Copy.ViewExtensions = ViewFamily->ViewExtensions;
+	Snapshot->Target = ViewFamily->RenderTarget;
+	Snapshot->Scene = ViewFamily->Scene;
+	const ISceneViewFamilyScreenPercentage* ScreenPercentage = ViewFamily->GetScreenPercentageInterface();
+	Snapshot->ResolutionFraction = ScreenPercentage && ViewFamily->EngineShowFlags.ScreenPercentage
+		? FMath::Clamp(ScreenPercentage->GetPrimaryResolutionFraction_RenderThread(), 0.01f, 1.0f) : 1.0f;
+	for (const FSceneView* View : ViewFamily->Views)
+	{
+		if (!View) continue;
+		Snapshot->ViewCopies.push_back(std::make_unique<FSceneView>(*View));
+		FSceneView* ViewCopy = Snapshot->ViewCopies.back().get();
+		ViewCopy->Family = &Copy;
+		Copy.Views.Add(ViewCopy);
+		FViewSnapshot V;
+		V.View = ViewCopy;
+		V.OutputRect = View->UnscaledViewRect;
+		V.RenderSize = FIntPoint(FMath::Max(1, FMath::RoundToInt(View->UnscaledViewRect.Width() * Snapshot->ResolutionFraction)),
+			FMath::Max(1, FMath::RoundToInt(View->UnscaledViewRect.Height() * Snapshot->ResolutionFraction)));
+		const FPostProcessSettings& Settings = View->FinalPostProcessSettings;
+		const bool bManual = Settings.AutoExposureMethod == AEM_Manual || !ViewFamily->EngineShowFlags.EyeAdaptation;
+		V.Exposure = std::pow(2.0f, Settings.AutoExposureBias) * (bManual ? 1.0f : 1.0f);
+		for (const FWeightedBlendable& Blendable : Settings.WeightedBlendables.Array)
+		{
+			const UMaterialInterface* Material = Cast<UMaterialInterface>(Blendable.Object);
+			if (!IsValid(Material) || Blendable.Weight <= 0.0f || Material->GetMaterialDomain() != MD_PostProcess) continue;
+			FRenderPostMaterial Post;
+			Post.Proxy = Material->GetRenderProxy();
+			Post.Weight = Blendable.Weight;
+			Post.bBeforeTonemapping = Material->GetBlendableLocation() == BL_SceneColorAfterDOF || Material->GetBlendableLocation() == BL_SceneColorBeforeDOF;
+			Post.Priority = Material->GetBlendablePriority();
+			V.Materials.Add(Post);
+		}
+		std::stable_sort(V.Materials.begin(), V.Materials.end(), [](const FRenderPostMaterial& A, const FRenderPostMaterial& B) { return A.Priority < B.Priority; });
+		Snapshot->Views.Add(V);
+	}
+	Record(*ViewFamily, *Snapshot);
+	ENQUEUE_RENDER_COMMAND(RenderViewFamily)([Snapshot](FRHICommandListImmediate& RHICmdList) { RenderFamily_RenderThread(RHICmdList, *Snapshot); });
+}
+
+TArray<FSceneRenderRecord> FSceneRenderRecord::GetRecords()
+{
+	std::lock_guard<std::mutex> Lock(GRecordMutex);
+	return GRecords;
+}
+
+void FSceneRenderRecord::ClearRecords()
+{
+	std::lock_guard<std::mutex> Lock(GRecordMutex);
+	GRecords.Reset();
 }

@@ -1,0 +1,29 @@
+// The stages of rendering one view, in order; each is a function of the G-buffer and the view (render thread).
+#pragma once
+
+#include "SceneRenderTypes.h"
+
+class FSceneViewStateHistory;
+
+namespace SceneStages
+{
+// Visible primitives: the scene's proxies that draw in the view (shown, not hidden, in the show-only set when
+// the view has one).
+TArray<const FPrimitiveSceneProxy*> GatherVisiblePrimitives(const FSceneInterface& Scene, const FSceneView& View);
+// Base pass: transforms, clips and rasterises the primitives into the G-buffer (and custom depth/stencil).
+// Jitter is a sub-pixel offset in render pixels.
+void RenderBasePass(const TArray<const FPrimitiveSceneProxy*>& Primitives, const FSceneView& View, const FMatrix& ViewProjection,
+	FVector2D Jitter, FGBuffer& GBuffer);
+// Lighting / unlit / buffer visualisation into linear scene colour.
+void RenderSceneColor(const FGBuffer& GBuffer, const FSceneInterface& Scene, const FSceneViewFamily& Family, const FSceneView& View, FColorPlanes& Out);
+// The post-process materials of one location, in priority order, at their weights.
+void ApplyPostProcessMaterials(const TArray<FRenderPostMaterial>& Materials, bool bBeforeTonemapping, const FGBuffer& GBuffer, FColorPlanes& Color);
+// Exposure, the tone curve (when the flag is on) and the display encoding.
+void ApplyToneCurve(const FSceneViewFamily& Family, float Exposure, const FLinearColor& Tint, FColorPlanes& Color);
+// Buffer visualisations are display-encoded without a tone curve.
+void EncodeForDisplay(FColorPlanes& Color);
+// Anti-aliasing of display colour: temporal with a view state's history, else a spatial edge blend; AAM_None leaves it.
+void ApplyAntiAliasing(EAntiAliasingMethod Method, FSceneViewStateHistory* History, const FMatrix& ViewProjection, FColorPlanes& Color);
+// The sub-pixel jitter of frame FrameIndex (Halton 2, 3), in pixels around 0.
+FVector2D GetTemporalJitter(int32 FrameIndex);
+}

@@ -1,0 +1,83 @@
+// What the render thread renders: a copy of a submitted family and its views with everything resolved on the game
+// thread (materials to their render proxies), and the per-view buffers the stages pass along.
+#pragma once
+
+#include "CoreMinimal.h"
+#include "Materials/MaterialRenderProxy.h"
+#include "SceneView.h"
+
+#include <memory>
+#include <vector>
+
+class FRenderTarget;
+class FSceneInterface;
+class FPrimitiveSceneProxy;
+
+struct FRenderPostMaterial
+{
+	const FMaterialRenderProxy* Proxy = nullptr;
+	float Weight = 0.0f;
+	bool bBeforeTonemapping = false;
+	int32 Priority = 0;
+};
+
+struct FViewSnapshot
+{
+	FSceneView* View = nullptr;
+	FIntRect OutputRect;
+	FIntPoint RenderSize;
+	TArray<FRenderPostMaterial> Materials;
+	float Exposure = 1.0f;
+};
+
+struct FFamilySnapshot
+{
+	std::unique_ptr<FSceneViewFamily> Family;
+	std::vector<std::unique_ptr<FSceneView>> ViewCopies;
+	TArray<FViewSnapshot> Views;
+	const FRenderTarget* Target = nullptr;
+	FSceneInterface* Scene = nullptr;
+	float ResolutionFraction = 1.0f;
+};
+
+// Screen-space triangle of the rasteriser: pixel positions, 1/w and device depth per corner, and the index of the
+// primitive section it belongs to.
+struct FRasterTriangle
+{
+	float X[3], Y[3];
+	float InvW[3];
+	float Z[3];
+	int32 Section = 0;
+};
+
+// A drawn section: its proxy's material inputs and custom depth, with world-space corner data for the triangles.
+struct FRasterSection
+{
+	const FMaterialRenderData* Material = nullptr;
+	bool bCustomDepth = false;
+	float Stencil = 0.0f;
+};
+
+// The corner data the base pass interpolates (world position and normal per triangle corner).
+struct FTriangleCorners
+{
+	FVector3f Position[3];
+	FVector3f Normal[3];
+};
+
+// Planes of floats over the render size.
+struct FGBuffer
+{
+	int32 Width = 0, Height = 0;
+	TArray<float> DeviceZ, ViewZ, PosX, PosY, PosZ, NormalX, NormalY, NormalZ, BaseR, BaseG, BaseB, Metallic, Roughness, Specular,
+		EmissiveR, EmissiveG, EmissiveB, Unlit, CustomZ, Stencil;
+	TArray<int32> TriangleId, CustomTriangleId;
+	void Allocate(int32 InWidth, int32 InHeight);
+};
+
+struct FColorPlanes
+{
+	int32 Width = 0, Height = 0;
+	TArray<float> R, G, B, A;
+	void Allocate(int32 InWidth, int32 InHeight);
+};

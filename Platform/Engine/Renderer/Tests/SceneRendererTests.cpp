@@ -1,0 +1,314 @@
+// Known pictures, checked by pixels: a box in front of a camera, depth order, buffers, custom stencil,
+// visibility sets, a post-process material from content, anti-aliasing, the projection and extensions.
+#include "CanvasTypes.h"
+#include "Components/StaticMeshComponent.h"
+#include "Engine/StaticMesh.h"
+#include "Engine/StaticMeshActor.h"
+#include "Engine/TextureRenderTarget2D.h"
+#include "Engine/World.h"
+#include "HAL/FileManager.h"
+#include "LaunchEngineLoop.h"
+#include "Materials/Material.h"
+#include "Misc/FileHelper.h"
+#include "Misc/Paths.h"
+#include "Modules/ModuleManager.h"
+#include "PrimitiveSceneProxy.h"
+#include "PostProcess/PostProcessMaterialInputs.h"
+#include "RendererInterface.h"
+#include "RenderingThread.h"
+#include "SceneInterface.h"
+#include "SceneView.h"
+#include "SceneViewExtension.h"
+#include "TextureResource.h"
+#include "UObject/SoftObjectPath.h"
+#include "UObject/UObjectGlobals.h"
+
+#include <gtest/gtest.h>
+
+namespace
+{
+constexpr int32 W = 160, H = 90;
+
+struct FSceneFixture
+{
+	FScopedTestEngine Engine;
+	UWorld* World = UWorld::CreateWorld(EWorldType::Game);
+	UTextureRenderTarget2D* Target = nullptr;
+	FSceneViewStateReference State;
+
+	FSceneFixture()
+	{
+		Target = NewObject<UTextureRenderTarget2D>();
+		Target->AddToRoot();
+		Target->ClearColor = FLinearColor(0, 0, 0, 0);
+		Target->InitCustomFormat(W, H, PF_FloatRGBA, false);
+	}
+	~FSceneFixture()
+	{
+		FlushRenderingCommands();
+		Target->RemoveFromRoot();
+		World->DestroyWorld();
+		FlushRenderingCommands();
+	}
+
+	AStaticMeshActor* AddBox(FVector Location, FVector Scale, UMaterialInterface* Material = nullptr)
+	{
+		FActorSpawnParameters Params;
+		AStaticMeshActor* Actor = World->SpawnActor<AStaticMeshActor>(Location, FRotator::ZeroRotator(), Params);
+		Actor->SetActorScale3D(Scale);
+		Actor->GetStaticMeshComponent()->SetStaticMesh(UStaticMesh::GetBasicShape(UStaticMesh::EBasicShape::Cube));
+		if (Material) Actor->GetStaticMeshComponent()->SetMaterial(0, Material);
+		return Actor;
+	}
+
+	// A camera at the origin looking along +X, 90 degrees horizontally.
+	struct FRender
+	{
+		EViewModeIndex ViewMode = VMI_Unlit;
+		EAntiAliasingMethod AA = AAM_None;
+		FName Buffer;
+		TSet<FPrimitiveComponentId> Hidden;
+		TOptional<TSet<FPrimitiveComponentId>> ShowOnly;
+		UMaterialInterface* PostMaterial = nullptr;
+		float PostWeight = 1.0f;
+		bool bToneCurve = false;
+		bool bUseState = false;
+		TArray<TSharedRef<ISceneViewExtension, ESPMode::ThreadSafe>> Extensions;
+	};
+
+	FMatrix Projection() const
+	{
+		return FMatrix(FPlane(1, 0, 0, 0), FPlane(0, double(W) / H, 0, 0), FPlane(0, 0, 0, 1), FPlane(0, 0, GNearClippingPlane, 0));
+	}
+
+	TArray<FLinearColor> Render(const FRender& R, FSceneView** OutView = nullptr)
+	{
+		FEngineShowFlags Flags(ESFIM_Game);
+		Flags.SetToneCurve(R.bToneCurve);
+		FTextureRenderTargetResource* Resource = Target->GameThread_GetRenderTargetResource();
+		FSceneViewFamilyContext Family(FSceneViewFamily::ConstructionValues(Resource, World->Scene, Flags).SetTime(World->GetTime()).SetRealtimeUpdate(true));
+		Family.ViewMode = R.ViewMode;
+		Family.SceneCaptureSource = SCS_FinalColorLDR;
+		Family.ViewExtensions = R.Extensions;
+		FSceneViewInitOptions Options;
+		Options.ViewFamily = &Family;
+		Options.SceneViewStateInterface = R.bUseState ? State.GetReference() : nullptr;
+		Options.ViewOrigin = FVector(0, 0, 0);
+		Options.ViewRotationMatrix = FMatrix(FPlane(0, 0, 1, 0), FPlane(1, 0, 0, 0), FPlane(0, 1, 0, 0), FPlane(0, 0, 0, 1));
+		Options.ProjectionMatrix = Projection();
+		Options.SetViewRectangle(FIntRect(0, 0, W, H));
+		FSceneView* View = new FSceneView(Options);
+		Family.Views.Add(View);
+		View->AntiAliasingMethod = R.AA;
+		View->CurrentBufferVisualizationMode = R.Buffer;
+		View->HiddenPrimitives = R.Hidden;
+		View->ShowOnlyPrimitives = R.ShowOnly;
+		View->StartFinalPostprocessSettings(FVector::ZeroVector());
+		FPostProcessSettings Settings;
+		if (R.PostMaterial) Settings.AddBlendable(R.PostMaterial, R.PostWeight);
+		View->OverridePostProcessSettings(Settings, 1.0f);
+		View->EndFinalPostprocessSettings(Options);
+		if (OutView) *OutView = new FSceneView(*View);
+		FCanvas Canvas(Resource, nullptr, World, GMaxRHIFeatureLevel);
+		FModuleManager::Get().LoadModuleChecked<IRendererModule>(TEXT("Renderer")).BeginRenderingViewFamily(&Canvas, &Family);
+		TArray<FLinearColor> Pixels;
+		ENQUEUE_RENDER_COMMAND(ReadBack)([&](FRHICommandListImmediate&) {
+			FRHITexture* Texture = Resource->GetRenderTargetTexture().GetReference();
+			for (int32 I = 0; I < W * H; ++I) Pixels.Add(ReadTexel(PF_FloatRGBA, Texture->GetData() + I * 8));
+		});
+		FlushRenderingCommands();
+		return Pixels;
+	}
+};
+
+UMaterial* MakeSurface(FLinearColor Base, float Metallic = 0, float Roughness = 0.5f, float Specular = 0.5f)
+{
+	UMaterial* M = NewObject<UMaterial>();
+	M->AddToRoot();
+	M->DefaultBaseColor = Base;
+	M->DefaultMetallic = Metallic;
+	M->DefaultRoughness = Roughness;
+	M->DefaultSpecular = Specular;
+	FString Error;
+	M->CompileExpressions(Error);
+	return M;
+}
+
+bool Near(const FLinearColor& A, const FLinearColor& B, float Tolerance = 0.01f)
+{
+	return FMath::Abs(A.R - B.R) <= Tolerance && FMath::Abs(A.G - B.G) <= Tolerance && FMath::Abs(A.B - B.B) <= Tolerance;
+}
+} // namespace
+
+TEST(SceneRendererTest, UnitBoxLandsWhereTheProjectionSays)
+{
+	FSceneFixture F;
+	UMaterial* Red = MakeSurface(FLinearColor(1, 0, 0));
+	F.AddBox(FVector(500, 0, 0), FVector(1, 1, 1), Red);
+	FSceneView* View = nullptr;
+	const TArray<FLinearColor> Pixels = F.Render({}, &View);
+	// The box's front face spans x in [-50, 50] at depth 450: pixels (0.5 + x / 450 * 0.5) * W.
+	FBox2D Expected;
+	for (int32 I = 0; I < 4; ++I)
+	{
+		FVector2D P;
+		ASSERT_TRUE(View->WorldToPixel(FVector(450, I & 1 ? 50 : -50, I & 2 ? 50 : -50), P));
+		Expected += P;
+	}
+	delete View;
+	EXPECT_NEAR(Expected.Min.X, (0.5 - 50.0 / 450 * 0.5) * W, 1e-6);
+	for (int32 Y = 0; Y < H; ++Y)
+		for (int32 X = 0; X < W; ++X)
+		{
+			const bool bInside = X + 0.5 > Expected.Min.X && X + 0.5 < Expected.Max.X && Y + 0.5 > Expected.Min.Y && Y + 0.5 < Expected.Max.Y;
+			const bool bFarOutside = X + 0.5 < Expected.Min.X - 1 || X + 0.5 > Expected.Max.X + 1 || Y + 0.5 < Expected.Min.Y - 1 || Y + 0.5 > Expected.Max.Y + 1;
+			if (bInside) EXPECT_TRUE(Near(Pixels[Y * W + X], FLinearColor(1, 0, 0))) << X << "," << Y;
+			if (bFarOutside) EXPECT_TRUE(Near(Pixels[Y * W + X], FLinearColor(0, 0, 0))) << X << "," << Y;
+		}
+}
+
+TEST(SceneRendererTest, NearerObjectWinsWhereTwoOverlap)
+{
+	FSceneFixture F;
+	F.AddBox(FVector(600, 0, 0), FVector(2, 2, 2), MakeSurface(FLinearColor(0, 1, 0)));
+	F.AddBox(FVector(400, 0, 0), FVector(0.5, 0.5, 0.5), MakeSurface(FLinearColor(0, 0, 1)));
+	const TArray<FLinearColor> Pixels = F.Render({});
+	EXPECT_TRUE(Near(Pixels[(H / 2) * W + W / 2], FLinearColor(0, 0, 1)));
+	EXPECT_TRUE(Near(Pixels[(H / 2) * W + W / 2 + 10], FLinearColor(0, 1, 0)));
+}
+
+TEST(SceneRendererTest, BufferVisualisationsShowTheMaterialInputs)
+{
+	FSceneFixture F;
+	F.AddBox(FVector(300, 0, 0), FVector(3, 3, 3), MakeSurface(FLinearColor(0.2f, 0.4f, 0.6f), 0.25f, 0.75f, 0.3f));
+	const int32 Centre = (H / 2) * W + W / 2;
+	struct FCase { const TCHAR* Name; FLinearColor Expected; };
+	for (const FCase& C : {FCase{TEXT("BaseColor"), FLinearColor(0.2f, 0.4f, 0.6f)}, FCase{TEXT("Metallic"), FLinearColor(0.25f, 0.25f, 0.25f)},
+			 FCase{TEXT("Roughness"), FLinearColor(0.75f, 0.75f, 0.75f)}, FCase{TEXT("Specular"), FLinearColor(0.3f, 0.3f, 0.3f)},
+			 FCase{TEXT("WorldNormal"), FLinearColor(0.0f, 0.5f, 0.5f)}})
+	{
+		FSceneFixture::FRender R;
+		R.ViewMode = VMI_VisualizeBuffer;
+		R.Buffer = FName(C.Name);
+		EXPECT_TRUE(Near(F.Render(R)[Centre], C.Expected));
+	}
+}
+
+TEST(SceneRendererTest, CustomStencilOnlyWhereCustomDepthIsOnAndVisibilitySetsRestrict)
+{
+	FSceneFixture F;
+	UMaterial* White = MakeSurface(FLinearColor(1, 1, 1));
+	AStaticMeshActor* Left = F.AddBox(FVector(400, -120, 0), FVector(1, 1, 1), White);
+	AStaticMeshActor* Right = F.AddBox(FVector(400, 120, 0), FVector(1, 1, 1), White);
+	Left->GetStaticMeshComponent()->SetRenderCustomDepth(true);
+	Left->GetStaticMeshComponent()->SetCustomDepthStencilValue(200);
+	Right->GetStaticMeshComponent()->SetCustomDepthStencilValue(100);
+	const int32 LeftPixel = (H / 2) * W + W / 2 - 24, RightPixel = (H / 2) * W + W / 2 + 24;
+	FSceneFixture::FRender R;
+	R.ViewMode = VMI_VisualizeBuffer;
+	R.Buffer = FName(TEXT("CustomStencil"));
+	TArray<FLinearColor> Pixels = F.Render(R);
+	EXPECT_NEAR(Pixels[LeftPixel].R, 200.0f / 255.0f, 0.01f);
+	EXPECT_NEAR(Pixels[RightPixel].R, 0.0f, 0.001f);
+
+	FSceneFixture::FRender Hidden;
+	Hidden.Hidden.Add(Left->GetStaticMeshComponent()->SceneProxy->GetPrimitiveComponentId());
+	Pixels = F.Render(Hidden);
+	EXPECT_TRUE(Near(Pixels[LeftPixel], FLinearColor(0, 0, 0)));
+	EXPECT_TRUE(Near(Pixels[RightPixel], FLinearColor(1, 1, 1)));
+
+	FSceneFixture::FRender ShowOnly;
+	ShowOnly.ShowOnly.Emplace();
+	ShowOnly.ShowOnly->Add(Left->GetStaticMeshComponent()->SceneProxy->GetPrimitiveComponentId());
+	Pixels = F.Render(ShowOnly);
+	EXPECT_TRUE(Near(Pixels[LeftPixel], FLinearColor(1, 1, 1)));
+	EXPECT_TRUE(Near(Pixels[RightPixel], FLinearColor(0, 0, 0)));
+
+	FSceneFixture::FRender Empty;
+	Empty.ShowOnly.Emplace();
+	Pixels = F.Render(Empty);
+	EXPECT_TRUE(Near(Pixels[LeftPixel], FLinearColor(0, 0, 0)));
+	EXPECT_TRUE(Near(Pixels[RightPixel], FLinearColor(0, 0, 0)));
+}
+
+TEST(SceneRendererTest, PostProcessMaterialFromContentAppliesAtItsWeight)
+{
+	FSceneFixture F;
+	const FString Dir = FPaths::ProjectIntermediateDir() + TEXT("SceneRendererTestContent/");
+	IFileManager::Get().MakeDirectory(*Dir, true);
+	FFileHelper::SaveStringToFile(TEXT("Class = Material\nMaterialDomain = PostProcess\nBlendableLocation = AfterTonemapping\n"
+		"ScalarParameter Gain = 0.5\nEmissiveColor = float3(1, 1, 1) - PostProcessInput0.rgb * Gain\n"), *(Dir + TEXT("M_Invert.zasset")));
+	FContentLoading::RegisterMountPoint(TEXT("/SceneTest/"), Dir);
+	UMaterialInterface* Material = Cast<UMaterialInterface>(FSoftObjectPath(TEXT("/SceneTest/M_Invert.M_Invert")).TryLoad());
+	ASSERT_NE(Material, nullptr);
+	F.AddBox(FVector(300, 0, 0), FVector(1, 1, 1), MakeSurface(FLinearColor(1, 1, 1)));
+	FSceneFixture::FRender R;
+	R.PostMaterial = Material;
+	R.PostWeight = 0.5f;
+	const TArray<FLinearColor> Pixels = F.Render(R);
+	// Display colour: white becomes 1 - 0.5 = 0.5, blended at half weight: 0.75; black becomes 1, at half: 0.5.
+	auto Display = [](const FLinearColor& C) { return LinearToSRGB(C.R); };
+	EXPECT_NEAR(Display(Pixels[(H / 2) * W + W / 2]), 0.75f, 0.01f);
+	EXPECT_NEAR(Display(Pixels[0]), 0.5f, 0.01f);
+}
+
+TEST(SceneRendererTest, NoAntiAliasingLeavesOnlySurfaceValuesAndTemporalBlends)
+{
+	FSceneFixture F;
+	AStaticMeshActor* Box = F.AddBox(FVector(400, 0, 0), FVector(1, 1, 1), MakeSurface(FLinearColor(1, 1, 1)));
+	Box->SetActorRotation(FRotator(0, 0, 30));
+	auto CountBlends = [](const TArray<FLinearColor>& P) {
+		int32 N = 0;
+		for (const FLinearColor& C : P) N += (C.R > 0.02f && C.R < 0.98f) ? 1 : 0;
+		return N;
+	};
+	EXPECT_EQ(CountBlends(F.Render({})), 0);
+	F.State.Allocate(GMaxRHIFeatureLevel);
+	FSceneFixture::FRender R;
+	R.AA = AAM_TSR;
+	R.bUseState = true;
+	TArray<FLinearColor> Pixels;
+	for (int32 I = 0; I < 4; ++I) Pixels = F.Render(R);
+	EXPECT_GT(CountBlends(Pixels), 10);
+}
+
+namespace
+{
+class FTestExtension : public FSceneViewExtensionBase
+{
+public:
+	explicit FTestExtension(const FAutoRegister& AutoRegister, int32* InFamilies) : FSceneViewExtensionBase(AutoRegister), Families(InFamilies) {}
+	void BeginRenderViewFamily(FSceneViewFamily&) override { ++*Families; }
+	void SubscribeToPostProcessingPass(EPostProcessingPass Pass, const FSceneView&, FAfterPassCallbackDelegateArray& Callbacks, bool) override
+	{
+		if (Pass == EPostProcessingPass::Tonemap) Callbacks.Add(FAfterPassCallbackDelegate::CreateRaw(this, &FTestExtension::AfterTonemap));
+	}
+	FScreenPassTexture AfterTonemap(FRDGBuilder& GraphBuilder, const FSceneView&, const FPostProcessMaterialInputs& Inputs)
+	{
+		// Returns a texture of its own, painted red: the chain must continue with it.
+		const FScreenPassTexture In = Inputs.GetInput(EPostProcessMaterialInput::SceneColor);
+		FRDGTextureRef Red = GraphBuilder.CreateTexture(In.Texture->Desc, TEXT("Red"));
+		GraphBuilder.RHICmdList.ClearRenderTarget(Red->GetRHI(), FLinearColor(1, 0, 0, 1));
+		return FScreenPassTexture(Red, In.ViewRect);
+	}
+	int32* Families;
+};
+} // namespace
+
+TEST(SceneRendererTest, ExtensionSeesEachFamilyAndItsTonemapResultIsUsedAndItDiesWithItsLastReference)
+{
+	FSceneFixture F;
+	int32 Families = 0;
+	TSharedPtr<FTestExtension, ESPMode::ThreadSafe> Extension = FSceneViewExtensions::NewExtension<FTestExtension>(&Families).ToSharedPtr();
+	EXPECT_EQ(FSceneViewExtensions::GetNumRegistered(), 1);
+	FSceneFixture::FRender R;
+	R.Extensions = FSceneViewExtensions::GatherActiveExtensions();
+	const TArray<FLinearColor> Pixels = F.Render(R);
+	R.Extensions.Reset();
+	EXPECT_EQ(Families, 1);
+	EXPECT_TRUE(Near(Pixels[0], FLinearColor(1, 0, 0)));
+	TWeakPtr<FTestExtension, ESPMode::ThreadSafe> Weak(Extension);
+	Extension.Reset();
+	EXPECT_FALSE(Weak.IsValid());
+	EXPECT_EQ(FSceneViewExtensions::GetNumRegistered(), 0);
+}
