@@ -88,6 +88,36 @@ TEST_F(ViewportRecorderTest, WithUIRecordsTheWidgetsOverThePicture)
 	}
 }
 
+// Read back from the file, each recording shows what the game drew: the scene alone, or with the widget over it.
+TEST_F(ViewportRecorderTest, RecordingsWithAndWithoutTheUIShowWhatTheGameDrew)
+{
+	SpawnStillScene();
+	SpawnPlayerZero(true, true);
+	AddWidget();
+	const TArray<FIntPoint> Points = {FIntPoint(40, 20), FIntPoint(160, 90), FIntPoint(300, 170)};
+	for (bool bRecordUI : {false, true})
+	{
+		const FString File = PathOf(bRecordUI ? "with-ui.mp4" : "scene.mp4");
+		ASSERT_TRUE(StartViewport(File, bRecordUI));
+		Step(30);
+		const TArray<FColor> Drawn = DrawnPixels(Points);
+		Recorder->StopRecording_NativeAPI();
+		const FReadBackFile Read = ReadRecording(Utf8(File), {{40, 20}, {160, 90}, {300, 170}});
+		ASSERT_TRUE(Read.bHasVideo);
+		EXPECT_EQ(Read.Video.Width, 320);
+		EXPECT_EQ(Read.Video.Height, 180);
+		ASSERT_GE(Read.Colours.size(), size_t(5));
+		// The box ahead is lit and coloured: the scene is really there.
+		EXPECT_GT(ColourDistance(Drawn[1].DWColor() & 0xffffff, BlackRGB), 60);
+		for (const auto& Colours : Read.Colours)
+		{
+			EXPECT_LE(ColourDistance(Colours[0], bRecordUI ? WidgetRGB : Drawn[0].DWColor() & 0xffffff), 40) << bRecordUI;
+			EXPECT_LE(ColourDistance(Colours[1], Drawn[1].DWColor() & 0xffffff), 40) << bRecordUI;
+			EXPECT_LE(ColourDistance(Colours[2], Drawn[2].DWColor() & 0xffffff), 40) << bRecordUI;
+		}
+	}
+}
+
 TEST_F(ViewportRecorderTest, PerformancePresetRecords720pAt30WithTheMainSubmix)
 {
 	const FString File = PathOf("performance.mp4");

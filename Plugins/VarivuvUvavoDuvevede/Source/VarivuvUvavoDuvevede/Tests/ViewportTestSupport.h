@@ -4,6 +4,12 @@
 
 #include "CoreMinimal.h"
 #include "Camera/CameraComponent.h"
+#include "Components/StaticMeshComponent.h"
+#include "Engine/DirectionalLight.h"
+#include "Engine/SkyLight.h"
+#include "Engine/StaticMesh.h"
+#include "Engine/StaticMeshActor.h"
+#include "Materials/Material.h"
 #include "Engine/Engine.h"
 #include "Engine/World.h"
 #include "GameFramework/Pawn.h"
@@ -40,6 +46,44 @@ inline UCameraComponent* SpawnPlayerZero(bool bWithPawn, bool bWithCamera)
 	Pawn->SetRootComponent(Camera);
 	Camera->RegisterComponent();
 	return Camera;
+}
+
+// A still scene in front of player 0's camera: a floor, an orange box ahead, a sun and a sky.
+inline void SpawnStillScene()
+{
+	UWorld* World = GEngine->GetGameWorld();
+	auto Mesh = [World](UStaticMesh::EBasicShape Shape, FVector Location, FVector Scale, FLinearColor Colour) {
+		UMaterial* Material = NewObject<UMaterial>(World);
+		Material->DefaultBaseColor = Colour;
+		FString Error;
+		Material->CompileExpressions(Error);
+		AStaticMeshActor* Actor = World->SpawnActor<AStaticMeshActor>(Location, FRotator::ZeroRotator());
+		Actor->SetActorScale3D(Scale);
+		Actor->GetStaticMeshComponent()->SetStaticMesh(UStaticMesh::GetBasicShape(Shape));
+		Actor->GetStaticMeshComponent()->SetMaterial(0, Material);
+	};
+	Mesh(UStaticMesh::EBasicShape::Plane, FVector(0, 0, -100), FVector(30, 30, 1), FLinearColor(0.3f, 0.3f, 0.3f));
+	Mesh(UStaticMesh::EBasicShape::Cube, FVector(400, 0, 0), FVector(1.5, 1.5, 1.5), FLinearColor(0.9f, 0.4f, 0.05f));
+	World->SpawnActor<ADirectionalLight>(FVector(0, 0, 1000), FRotator(-50, 30, 0));
+	World->SpawnActor<ASkyLight>(FVector(0, 0, 500), FRotator::ZeroRotator());
+}
+
+// Texels of the scene viewport's picture (what the game drew) at Points, after the frames so far.
+inline TArray<FColor> DrawnPixels(const TArray<FIntPoint>& Points)
+{
+	TArray<FColor> Colours;
+	FSceneViewport* Viewport = Cast<UGameEngine>(GEngine)->SceneViewport.Get();
+	ENQUEUE_RENDER_COMMAND(ReadDrawnPixels)([&](FRHICommandListImmediate&) {
+		FTextureRHIRef Texture = Viewport->GetViewportRenderTargetTexture();
+		for (const FIntPoint& P : Points)
+		{
+			FColor C;
+			std::memcpy(&C, Texture->GetData() + (int64(P.Y) * Texture->GetSizeXY().X + P.X) * 4, 4);
+			Colours.Add(C);
+		}
+	});
+	FlushRenderingCommands();
+	return Colours;
 }
 
 // The source's texture as the render thread sees it, after the frames so far.
