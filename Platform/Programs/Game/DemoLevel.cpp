@@ -25,6 +25,7 @@ FDemoLevel::FDemoLevel(UWorld* InWorld) : World(InWorld)
 	RenderTarget->AddToRoot();
 	RenderTarget->InitCustomFormat(Width, Height, PF_FloatRGBA, false);
 	Scene = MakeUnique<FDemoScene>(World);
+	Viewport = MakeUnique<FDemoViewport>(World);
 	TickHandle = World->OnWorldTick.AddLambda([this](UWorld*, float DeltaSeconds) {
 		Paint(DeltaSeconds);
 		Scene->Tick(Time);
