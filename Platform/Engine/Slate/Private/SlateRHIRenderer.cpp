@@ -184,7 +184,9 @@ void FSlateRHIRenderer::DrawWindow_RenderThread(FWindowFrame& Frame)
 	ByteOrder(Format, Red, Blue);
 	const FBackBufferWriter Writer{*BackBuffer, Red, Blue};
 	const FColor Black = FColor::Black();
-	for (int64 At = 0; At < BackBuffer->GetDataSize(); At += 4) std::memcpy(BackBuffer->GetData() + At, &Black, 4);
+	const int32 RowBytes = BackBuffer->GetRowBytes();
+	for (int32 X = 0; X < Frame.Size.X; ++X) std::memcpy(BackBuffer->GetData() + int64(X) * 4, &Black, 4);
+	for (int32 Y = 1; Y < Frame.Size.Y; ++Y) std::memcpy(BackBuffer->GetData() + int64(Y) * RowBytes, BackBuffer->GetData(), RowBytes);
 
 	for (const FSlateDrawElement& Element : Frame.Elements)
 	{
