@@ -10,12 +10,14 @@ DEBIAN_PACKAGES := build-essential cmake ninja-build python3 pkg-config \
 	libgtest-dev libgmock-dev libbenchmark-dev \
 	libavformat-dev libavcodec-dev libavutil-dev libswscale-dev libswresample-dev ffmpeg \
 	libjpeg62-turbo-dev libyuv-dev libpng-dev
+# What only the benchmarks need (Mesa's software rasteriser, the scene renderer's peer).
+BENCH_PACKAGES := libosmesa6-dev
 
 .PHONY: test demo deps configure build tsan asan bench fuzz clean
 
 deps:
 	@missing=""; \
-	for p in $(DEBIAN_PACKAGES); do \
+	for p in $(DEBIAN_PACKAGES) $(EXTRA_PACKAGES); do \
 		dpkg-query -W -f='$${Status}' $$p 2>/dev/null | grep -q "install ok installed" || missing="$$missing $$p"; \
 	done; \
 	if [ -n "$$missing" ]; then \
@@ -52,7 +54,7 @@ asan:
 	$(MAKE) test BUILD=build-asan CMAKE_FLAGS="-DZORVA_ASAN=ON -DCMAKE_BUILD_TYPE=Debug"
 
 bench:
-	$(MAKE) build BUILD=build-bench CMAKE_FLAGS="-DZORVA_BENCHMARKS=ON -DCMAKE_BUILD_TYPE=Release"
+	$(MAKE) build BUILD=build-bench EXTRA_PACKAGES="$(BENCH_PACKAGES)" CMAKE_FLAGS="-DZORVA_BENCHMARKS=ON -DCMAKE_BUILD_TYPE=Release"
 
 # The libFuzzer targets (needs clang); see Fuzz/README.md for running them.
 fuzz:

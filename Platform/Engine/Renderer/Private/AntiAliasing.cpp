@@ -2,6 +2,9 @@
 #include "SceneRenderStages.h"
 #include "SceneViewStateHistory.h"
 
+#include <cstring>
+#include <utility>
+
 namespace
 {
 float Halton(int32 Index, int32 Base)
@@ -21,7 +24,17 @@ inline float Luma(const FColorPlanes& C, int32 I) { return 0.299f * C.R[I] + 0.5
 void EdgeBlend(FColorPlanes& Color)
 {
 	const int32 W = Color.Width, H = Color.Height;
-	const FColorPlanes Source = Color;
+	// The blend reads the picture as it was: a copy kept on the render thread from frame to frame.
+	static thread_local FColorPlanes RenderThreadCopy;
+	// Bound here, so the workers read the render thread's copy and not a thread-local of their own.
+	FColorPlanes& Source = RenderThreadCopy;
+	Source.Allocate(W, H);
+	RenderParallel::ParallelFor(H, [&](int32 Y) {
+		const int32 Offset = Y * W;
+		for (const auto& [From, To] : {std::pair{&Color.R, &Source.R}, std::pair{&Color.G, &Source.G}, std::pair{&Color.B, &Source.B},
+				 std::pair{&Color.A, &Source.A}})
+			std::memcpy(To->GetData() + Offset, From->GetData() + Offset, sizeof(float) * size_t(W));
+	});
 	RenderParallel::ParallelFor(H, [&](int32 Y) {
 		for (int32 X = 0; X < W; ++X)
 		{
@@ -94,11 +107,13 @@ void SceneStages::ApplyAntiAliasing(EAntiAliasingMethod Method, FSceneViewStateH
 			}
 		}
 	});
-	for (int32 I = 0; I < W * H; ++I)
-	{
-		Color.R[I] = Hist[I * 4 + 0];
-		Color.G[I] = Hist[I * 4 + 1];
-		Color.B[I] = Hist[I * 4 + 2];
-	}
+	RenderParallel::ParallelFor(H, [&](int32 Y) {
+		for (int32 I = Y * W; I < (Y + 1) * W; ++I)
+		{
+			Color.R[I] = Hist[I * 4 + 0];
+			Color.G[I] = Hist[I * 4 + 1];
+			Color.B[I] = Hist[I * 4 + 2];
+		}
+	});
 	++History->AccumulatedFrames;
 }

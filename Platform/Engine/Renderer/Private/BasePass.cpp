@@ -6,18 +6,22 @@
 
 #include <cmath>
 
-void FGBuffer::Allocate(int32 InWidth, int32 InHeight)
+void FGBuffer::Allocate(int32 InWidth, int32 InHeight, bool bInMaterialPlanes)
 {
 	Width = InWidth;
 	Height = InHeight;
+	bMaterialPlanes = bInMaterialPlanes;
 	const int32 N = Width * Height;
-	for (TArray<float>* Plane : {&DeviceZ, &ViewZ, &PosX, &PosY, &PosZ, &NormalX, &NormalY, &NormalZ, &BaseR, &BaseG, &BaseB, &Metallic, &Roughness,
-			 &Specular, &EmissiveR, &EmissiveG, &EmissiveB, &Unlit, &CustomZ, &Stencil})
-	{
-		Plane->SetNumUninitialized(N);
-	}
+	for (TArray<float>* Plane : {&DeviceZ, &ViewZ, &NormalX, &NormalY, &NormalZ, &CustomZ, &Stencil}) Plane->SetNumUninitialized(N);
+	for (TArray<float>* Plane : {&BaseR, &BaseG, &BaseB, &Metallic, &Roughness, &Specular}) Plane->SetNumUninitialized(bMaterialPlanes ? N : 0);
 	TriangleId.SetNumUninitialized(N);
 	CustomTriangleId.SetNumUninitialized(N);
+}
+
+FVector3f FGBuffer::WorldPosition(float PX, float PY, int32 I) const
+{
+	const FVector4 H = ScreenToWorld.TransformFVector4(FVector4(PX, PY, DeviceZ[I], 1.0));
+	return H.W != 0 ? FVector3f(H.X / H.W, H.Y / H.W, H.Z / H.W) : FVector3f(H.X, H.Y, H.Z);
 }
 
 void FColorPlanes::Allocate(int32 InWidth, int32 InHeight)
@@ -36,19 +40,20 @@ struct FClipVertex
 	FVector3f Normal;
 };
 
-// Keeps the part of a polygon in front of the near plane (clip w above a small epsilon of the near distance).
-int32 ClipNear(const FClipVertex* In, int32 Count, FClipVertex* Out, double MinW)
+// Keeps the part of a polygon where Distance(vertex) >= 0 (Sutherland-Hodgman against one plane of clip space).
+template <typename FDistance>
+int32 ClipAgainst(const FClipVertex* In, int32 Count, FClipVertex* Out, FDistance Distance)
 {
 	int32 N = 0;
 	for (int32 I = 0; I < Count; ++I)
 	{
 		const FClipVertex& A = In[I];
 		const FClipVertex& B = In[(I + 1) % Count];
-		const bool bAIn = A.Clip.W >= MinW, bBIn = B.Clip.W >= MinW;
-		if (bAIn) Out[N++] = A;
-		if (bAIn != bBIn)
+		const double DA = Distance(A.Clip), DB = Distance(B.Clip);
+		if (DA >= 0) Out[N++] = A;
+		if ((DA >= 0) != (DB >= 0))
 		{
-			const double T = (MinW - A.Clip.W) / (B.Clip.W - A.Clip.W);
+			const double T = DA / (DA - DB);
 			FClipVertex V;
 			for (int32 K = 0; K < 4; ++K) V.Clip[K] = A.Clip[K] + (B.Clip[K] - A.Clip[K]) * T;
 			V.Position = A.Position + (B.Position - A.Position) * T;
@@ -58,6 +63,56 @@ int32 ClipNear(const FClipVertex* In, int32 Count, FClipVertex* Out, double MinW
 	}
 	return N;
 }
+
+// Keeps the part of a triangle in front of the near plane: reversed-Z device depth at most 1 (clip z <= w), and w
+// above a small epsilon for projections whose depth does not bound it. Up to five corners come out.
+int32 ClipNear(const FClipVertex* In, FClipVertex* Out, double MinW)
+{
+	FClipVertex Between[4];
+	const int32 Count = ClipAgainst(In, 3, Between, [MinW](const FVector4& C) { return C.W - MinW; });
+	return ClipAgainst(Between, Count, Out, [](const FVector4& C) { return C.W - C.Z; });
+}
+
+// A triangle's attributes over the screen, as planes V(x, y) = V0 + DX (x - X0) + DY (y - Y0) of 1/w and of the
+// world position and normal divided by w, so each pixel interpolates them perspective-correctly without
+// barycentric weights of its own.
+struct FInterpolants
+{
+	enum { InvW, PosX, PosY, PosZ, NrmX, NrmY, NrmZ, Num };
+	float X0 = 0, Y0 = 0;
+	float V0[Num], DX[Num], DY[Num];
+
+	void Setup(const FRasterTriangle& T, const FClipVertex* const* Corners)
+	{
+		X0 = T.X[0];
+		Y0 = T.Y[0];
+		const float EX1 = T.X[1] - T.X[0], EY1 = T.Y[1] - T.Y[0], EX2 = T.X[2] - T.X[0], EY2 = T.Y[2] - T.Y[0];
+		const float Area = EX1 * EY2 - EX2 * EY1;
+		const float InvArea = Area != 0 ? 1.0f / Area : 0.0f;
+		for (int32 K = 0; K < Num; ++K)
+		{
+			float V[3];
+			for (int32 J = 0; J < 3; ++J)
+			{
+				const FClipVertex& C = *Corners[J];
+				const float Values[Num] = {1.0f, float(C.Position.X), float(C.Position.Y), float(C.Position.Z), float(C.Normal.X),
+					float(C.Normal.Y), float(C.Normal.Z)};
+				V[J] = Values[K] * T.InvW[J];
+			}
+			V0[K] = V[0];
+			DX[K] = ((V[1] - V[0]) * EY2 - (V[2] - V[0]) * EY1) * InvArea;
+			DY[K] = (EX1 * (V[2] - V[0]) - EX2 * (V[1] - V[0])) * InvArea;
+		}
+	}
+	float At(int32 K, float DXs, float DYs) const { return V0[K] + DX[K] * DXs + DY[K] * DYs; }
+	// World position at a pixel centre.
+	FVector3f Position(float PX, float PY) const
+	{
+		const float DXs = PX - X0, DYs = PY - Y0;
+		const float W = 1.0f / At(InvW, DXs, DYs);
+		return FVector3f(At(PosX, DXs, DYs) * W, At(PosY, DXs, DYs) * W, At(PosZ, DXs, DYs) * W);
+	}
+};
 } // namespace
 
 void SceneStages::RenderBasePass(const TArray<const FPrimitiveSceneProxy*>& Primitives, const FSceneView& View, const FMatrix& ViewProjection,
@@ -65,7 +120,7 @@ void SceneStages::RenderBasePass(const TArray<const FPrimitiveSceneProxy*>& Prim
 {
 	const int32 W = G.Width, H = G.Height;
 	TArray<FRasterTriangle> Triangles;
-	TArray<FTriangleCorners> Corners;
+	TArray<FInterpolants> Interpolants;
 	TArray<FRasterSection> Sections;
 	TArray<uint8> AllFilter, CustomFilter;
 	const double MinW = 1e-3;
@@ -85,7 +140,7 @@ void SceneStages::RenderBasePass(const TArray<const FPrimitiveSceneProxy*>& Prim
 			const FStaticMeshRenderData::FSection& MeshSection = Mesh->Sections[S];
 			for (uint32 T = 0; T < MeshSection.NumTriangles; ++T)
 			{
-				FClipVertex Poly[3], Clipped[4];
+				FClipVertex Poly[3], Clipped[5];
 				for (int32 K = 0; K < 3; ++K)
 				{
 					const uint32 Index = Mesh->Indices[MeshSection.FirstIndex + T * 3 + K];
@@ -95,13 +150,11 @@ void SceneStages::RenderBasePass(const TArray<const FPrimitiveSceneProxy*>& Prim
 					Poly[K].Normal = NormalMatrix.TransformVector(Mesh->Normals[Index]).GetSafeNormal();
 					Poly[K].Clip = ViewProjection.TransformFVector4(FVector4(World, 1));
 				}
-				const int32 Count = ClipNear(Poly, 3, Clipped, MinW);
+				const int32 Count = ClipNear(Poly, Clipped, MinW);
 				for (int32 K = 1; K + 1 < Count; ++K)
 				{
 					const FClipVertex* V[3] = {&Clipped[0], &Clipped[K], &Clipped[K + 1]};
 					FRasterTriangle Tri;
-					FTriangleCorners C;
-					bool bOutside = true;
 					for (int32 J = 0; J < 3; ++J)
 					{
 						const double InvW = 1.0 / V[J]->Clip.W;
@@ -109,13 +162,11 @@ void SceneStages::RenderBasePass(const TArray<const FPrimitiveSceneProxy*>& Prim
 						Tri.Y[J] = float((0.5 - V[J]->Clip.Y * InvW * 0.5) * H + Jitter.Y);
 						Tri.Z[J] = float(V[J]->Clip.Z * InvW);
 						Tri.InvW[J] = float(InvW);
-						C.Position[J] = V[J]->Position;
-						C.Normal[J] = V[J]->Normal;
-						if (Tri.X[J] >= 0 && Tri.X[J] <= W && Tri.Y[J] >= 0 && Tri.Y[J] <= H) bOutside = false;
 					}
 					Tri.Section = SectionIndex;
 					Triangles.Add(Tri);
-					Corners.Add(C);
+					Interpolants.AddUninitialized();
+					Interpolants.Last().Setup(Tri, V);
 					AllFilter.Add(1);
 					CustomFilter.Add(Section.bCustomDepth ? 1 : 0);
 				}
@@ -125,80 +176,79 @@ void SceneStages::RenderBasePass(const TArray<const FPrimitiveSceneProxy*>& Prim
 	Rasterizer::Rasterize(Triangles, AllFilter, W, H, G.DeviceZ.GetData(), G.TriangleId.GetData());
 	Rasterizer::Rasterize(Triangles, CustomFilter, W, H, G.CustomZ.GetData(), G.CustomTriangleId.GetData());
 
+	G.TriangleMaterial.SetNumUninitialized(Triangles.Num());
+	static const FMaterialRenderData DefaultData;
+	for (int32 T = 0; T < Triangles.Num(); ++T)
+	{
+		const FMaterialRenderData* M = Sections[Triangles[T].Section].Material;
+		G.TriangleMaterial[T] = M ? M : &DefaultData;
+	}
+	// Pixel to normalised device coordinates (undoing the jitter), then to the world.
+	const FMatrix ScreenToClip(FPlane(2.0 / W, 0, 0, 0), FPlane(0, -2.0 / H, 0, 0), FPlane(0, 0, 1, 0),
+		FPlane(-2.0 * Jitter.X / W - 1.0, 1.0 + 2.0 * Jitter.Y / H, 0, 1));
+	G.ScreenToWorld = ScreenToClip * ViewProjection.Inverse();
+
 	const FVector ViewOrigin = View.ViewMatrices.GetViewOrigin();
 	const FMatrix& ViewMatrix = View.ViewMatrices.GetViewMatrix();
-	const FVector Forward(ViewMatrix.M[0][2], ViewMatrix.M[1][2], ViewMatrix.M[2][2]);
-	const bool bPerspective = View.IsPerspectiveProjection();
+	const FVector ViewForward(ViewMatrix.M[0][2], ViewMatrix.M[1][2], ViewMatrix.M[2][2]);
+	const float Origin[3] = {float(ViewOrigin.X), float(ViewOrigin.Y), float(ViewOrigin.Z)};
+	const float Forward[3] = {float(ViewForward.X), float(ViewForward.Y), float(ViewForward.Z)};
+	const bool bMaterialPlanes = G.bMaterialPlanes;
 	RenderParallel::ParallelFor(H, [&](int32 Y) {
+		const int64 Row = int64(Y) * W;
+		const int32* Ids = G.TriangleId.GetData() + Row;
+		const int32* CustomIds = G.CustomTriangleId.GetData() + Row;
+		float *ViewZ = G.ViewZ.GetData() + Row, *NX = G.NormalX.GetData() + Row, *NY = G.NormalY.GetData() + Row, *NZ = G.NormalZ.GetData() + Row;
+		float *CustomZ = G.CustomZ.GetData() + Row, *Stencil = G.Stencil.GetData() + Row;
+		const float PY = float(Y) + 0.5f;
 		for (int32 X = 0; X < W; ++X)
 		{
-			const int32 I = Y * W + X;
-			const int32 Id = G.TriangleId[I];
-			const int32 CustomId = G.CustomTriangleId[I];
-			G.Stencil[I] = CustomId >= 0 ? Sections[Triangles[CustomId].Section].Stencil : 0.0f;
+			const int32 Id = Ids[X];
+			const int32 CustomId = CustomIds[X];
+			const float PX = float(X) + 0.5f;
 			if (CustomId >= 0)
 			{
-				const FRasterTriangle& T = Triangles[CustomId];
-				const float Ws = (T.InvW[0] + T.InvW[1] + T.InvW[2]) / 3.0f;
-				(void)Ws;
+				// Custom depth: the view distance of the custom-depth surface at this pixel.
+				Stencil[X] = Sections[Triangles[CustomId].Section].Stencil;
+				CustomZ[X] = float((Interpolants[CustomId].Position(PX, PY) - ViewOrigin) | ViewForward);
+			}
+			else
+			{
+				Stencil[X] = 0.0f;
+				CustomZ[X] = 0.0f;
 			}
 			if (Id < 0)
 			{
-				G.ViewZ[I] = 1.0e6f;
-				G.PosX[I] = G.PosY[I] = G.PosZ[I] = 0;
-				G.NormalX[I] = G.NormalY[I] = G.NormalZ[I] = 0;
-				G.BaseR[I] = G.BaseG[I] = G.BaseB[I] = 0;
-				G.Metallic[I] = G.Roughness[I] = G.Specular[I] = 0;
-				G.EmissiveR[I] = G.EmissiveG[I] = G.EmissiveB[I] = 0;
-				G.Unlit[I] = 1;
-				G.CustomZ[I] = 0;
+				ViewZ[X] = 1.0e6f;
+				NX[X] = NY[X] = NZ[X] = 0;
 				continue;
 			}
-			const FRasterTriangle& T = Triangles[Id];
-			const FTriangleCorners& C = Corners[Id];
-			const float PX = float(X) + 0.5f, PY = float(Y) + 0.5f;
-			const float Area = (T.X[1] - T.X[0]) * (T.Y[2] - T.Y[0]) - (T.X[2] - T.X[0]) * (T.Y[1] - T.Y[0]);
-			float B0 = ((T.X[1] - PX) * (T.Y[2] - PY) - (T.X[2] - PX) * (T.Y[1] - PY)) / Area;
-			float B1 = ((T.X[2] - PX) * (T.Y[0] - PY) - (T.X[0] - PX) * (T.Y[2] - PY)) / Area;
-			float B2 = 1.0f - B0 - B1;
-			// Perspective-correct weights.
-			float P0 = B0 * T.InvW[0], P1 = B1 * T.InvW[1], P2 = B2 * T.InvW[2];
-			const float Sum = P0 + P1 + P2;
-			if (Sum != 0) { P0 /= Sum; P1 /= Sum; P2 /= Sum; }
-			const FVector3f Pos = C.Position[0] * P0 + C.Position[1] * P1 + C.Position[2] * P2;
-			const FVector3f Nrm = (C.Normal[0] * P0 + C.Normal[1] * P1 + C.Normal[2] * P2).GetSafeNormal();
-			G.PosX[I] = float(Pos.X); G.PosY[I] = float(Pos.Y); G.PosZ[I] = float(Pos.Z);
-			G.NormalX[I] = float(Nrm.X); G.NormalY[I] = float(Nrm.Y); G.NormalZ[I] = float(Nrm.Z);
-			G.ViewZ[I] = bPerspective ? float((Pos - ViewOrigin) | Forward) : float((Pos - ViewOrigin) | Forward);
-			const FMaterialRenderData* M = Sections[T.Section].Material;
-			static const FMaterialRenderData DefaultData;
-			if (!M) M = &DefaultData;
-			G.BaseR[I] = M->BaseColor.R; G.BaseG[I] = M->BaseColor.G; G.BaseB[I] = M->BaseColor.B;
-			G.Metallic[I] = M->Metallic; G.Roughness[I] = M->Roughness; G.Specular[I] = M->Specular;
-			G.EmissiveR[I] = M->EmissiveColor.R; G.EmissiveG[I] = M->EmissiveColor.G; G.EmissiveB[I] = M->EmissiveColor.B;
-			G.Unlit[I] = M->bUnlit ? 1.0f : 0.0f;
-			G.CustomZ[I] = 0;
-			if (CustomId >= 0)
-			{
-				// Custom depth: view distance of the custom-depth surface at this pixel.
-				const FRasterTriangle& CT = Triangles[CustomId];
-				const FTriangleCorners& CC = Corners[CustomId];
-				const float CArea = (CT.X[1] - CT.X[0]) * (CT.Y[2] - CT.Y[0]) - (CT.X[2] - CT.X[0]) * (CT.Y[1] - CT.Y[0]);
-				float Q0 = ((CT.X[1] - PX) * (CT.Y[2] - PY) - (CT.X[2] - PX) * (CT.Y[1] - PY)) / CArea * CT.InvW[0];
-				float Q1 = ((CT.X[2] - PX) * (CT.Y[0] - PY) - (CT.X[0] - PX) * (CT.Y[2] - PY)) / CArea * CT.InvW[1];
-				float Q2 = (1.0f - Q0 / CT.InvW[0] - Q1 / CT.InvW[1]) * CT.InvW[2];
-				const float QS = Q0 + Q1 + Q2;
-				if (QS != 0)
-				{
-					const FVector3f CP = (CC.Position[0] * Q0 + CC.Position[1] * Q1 + CC.Position[2] * Q2) / QS;
-					G.CustomZ[I] = float((CP - ViewOrigin) | Forward);
-				}
-			}
+			const FInterpolants& I = Interpolants[Id];
+			const float DXs = PX - I.X0, DYs = PY - I.Y0;
+			const float InvW = I.At(FInterpolants::InvW, DXs, DYs);
+			const float Wp = InvW != 0 ? 1.0f / InvW : 0.0f;
+			const float Px = I.At(FInterpolants::PosX, DXs, DYs) * Wp, Py = I.At(FInterpolants::PosY, DXs, DYs) * Wp, Pz = I.At(FInterpolants::PosZ, DXs, DYs) * Wp;
+			// The normal's 1/w cancels in the normalisation.
+			const float Nx = I.At(FInterpolants::NrmX, DXs, DYs), Ny = I.At(FInterpolants::NrmY, DXs, DYs), Nz = I.At(FInterpolants::NrmZ, DXs, DYs);
+			const float Length2 = Nx * Nx + Ny * Ny + Nz * Nz;
+			const float InvLength = Length2 > 1e-20f ? 1.0f / std::sqrt(Length2) : 0.0f;
+			NX[X] = Nx * InvLength; NY[X] = Ny * InvLength; NZ[X] = Nz * InvLength;
+			ViewZ[X] = (Px - Origin[0]) * Forward[0] + (Py - Origin[1]) * Forward[1] + (Pz - Origin[2]) * Forward[2];
 		}
+		if (!bMaterialPlanes) return;
+		float *BR = G.BaseR.GetData() + Row, *BG = G.BaseG.GetData() + Row, *BB = G.BaseB.GetData() + Row;
+		float *Metallic = G.Metallic.GetData() + Row, *Roughness = G.Roughness.GetData() + Row, *Specular = G.Specular.GetData() + Row;
 		for (int32 X = 0; X < W; ++X)
 		{
-			const int32 I = Y * W + X;
-			if (G.CustomTriangleId[I] < 0) G.CustomZ[I] = 0;
+			if (Ids[X] < 0)
+			{
+				BR[X] = BG[X] = BB[X] = 0;
+				Metallic[X] = Roughness[X] = Specular[X] = 0;
+				continue;
+			}
+			const FMaterialRenderData& M = *G.TriangleMaterial[Ids[X]];
+			BR[X] = M.BaseColor.R; BG[X] = M.BaseColor.G; BB[X] = M.BaseColor.B;
+			Metallic[X] = M.Metallic; Roughness[X] = M.Roughness; Specular[X] = M.Specular;
 		}
 	});
 }

@@ -17,11 +17,13 @@ void SceneStages::ApplyPostProcessMaterials(const TArray<FRenderPostMaterial>& M
 		{
 			ScreenU.SetNumUninitialized(W * H);
 			ScreenV.SetNumUninitialized(W * H);
-			for (int32 I = 0; I < W * H; ++I)
-			{
-				ScreenU[I] = (float(I % W) + 0.5f) / float(W);
-				ScreenV[I] = (float(I / W) + 0.5f) / float(H);
-			}
+			RenderParallel::ParallelFor(H, [&](int32 Y) {
+				for (int32 X = 0; X < W; ++X)
+				{
+					ScreenU[Y * W + X] = (float(X) + 0.5f) / float(W);
+					ScreenV[Y * W + X] = (float(Y) + 0.5f) / float(H);
+				}
+			});
 		}
 		const float Weight = FMath::Min(Material.Weight, 1.0f);
 		const bool bKeepAlpha = true;

@@ -5,11 +5,20 @@
 #include <condition_variable>
 #include <memory>
 #include <mutex>
+#include <sched.h>
 #include <thread>
 #include <vector>
 
 namespace
 {
+// The CPUs this process may run on (its affinity set, e.g. under taskset), so the pool never oversubscribes them.
+int32 CountUsableCpus()
+{
+	cpu_set_t Set;
+	if (sched_getaffinity(0, sizeof(Set), &Set) == 0) return std::max(1, CPU_COUNT(&Set));
+	return int32(std::max(1u, std::thread::hardware_concurrency()));
+}
+
 struct FJob
 {
 	const std::function<void(int32)>* Body = nullptr;
@@ -23,8 +32,7 @@ class FPool
 public:
 	FPool()
 	{
-		const int32 Hardware = int32(std::max(1u, std::thread::hardware_concurrency()));
-		NumWorkers = std::max(0, Hardware - 1);
+		NumWorkers = std::max(0, CountUsableCpus() - 1);
 		for (int32 I = 0; I < NumWorkers; ++I) Threads.emplace_back([this] { WorkerLoop(); });
 	}
 	~FPool()

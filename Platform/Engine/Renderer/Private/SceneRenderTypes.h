@@ -58,21 +58,25 @@ struct FRasterSection
 	float Stencil = 0.0f;
 };
 
-// The corner data the base pass interpolates (world position and normal per triangle corner).
-struct FTriangleCorners
-{
-	FVector3f Position[3];
-	FVector3f Normal[3];
-};
-
-// Planes of floats over the render size.
+// Planes of floats over the render size. A pixel's triangle id leads to its material (all of a triangle's surface
+// inputs are its section's); the material planes are filled only for the stages that read them as images (buffer
+// visualisation, post-process materials) and are empty otherwise. World positions come back from the device depth
+// through ScreenToWorld.
 struct FGBuffer
 {
 	int32 Width = 0, Height = 0;
-	TArray<float> DeviceZ, ViewZ, PosX, PosY, PosZ, NormalX, NormalY, NormalZ, BaseR, BaseG, BaseB, Metallic, Roughness, Specular,
-		EmissiveR, EmissiveG, EmissiveB, Unlit, CustomZ, Stencil;
+	TArray<float> DeviceZ, ViewZ, NormalX, NormalY, NormalZ, CustomZ, Stencil;
+	TArray<float> BaseR, BaseG, BaseB, Metallic, Roughness, Specular;
 	TArray<int32> TriangleId, CustomTriangleId;
-	void Allocate(int32 InWidth, int32 InHeight);
+	// Per triangle of the ids: its section's material inputs (never null).
+	TArray<const FMaterialRenderData*> TriangleMaterial;
+	// (pixel x, pixel y, device z, 1) to homogeneous world position, pixel centres at +0.5.
+	FMatrix ScreenToWorld;
+	bool bMaterialPlanes = false;
+
+	void Allocate(int32 InWidth, int32 InHeight, bool bInMaterialPlanes);
+	// The world position at pixel centre (PX, PY) of a drawn pixel I.
+	FVector3f WorldPosition(float PX, float PY, int32 I) const;
 };
 
 struct FColorPlanes

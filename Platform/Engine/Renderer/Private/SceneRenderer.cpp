@@ -1,5 +1,6 @@
 #include "SceneRenderer.h"
 #include "CanvasTypes.h"
+#include "DisplayEncoding.h"
 #include "LegacyScreenPercentageDriver.h"
 #include "Materials/MaterialInterface.h"
 #include "PostProcess/PostProcessMaterialInputs.h"
@@ -15,12 +16,39 @@
 #include "RenderParallel.h"
 
 #include <cmath>
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
 
 #include <algorithm>
 #include <mutex>
 
 namespace
 {
+#if defined(__x86_64__)
+__attribute__((target("avx,f16c"))) void StoreHalvesF16C(const float* In, uint16* Out, int32 Count)
+{
+	int32 I = 0;
+	for (; I + 8 <= Count; I += 8)
+		_mm_storeu_si128(reinterpret_cast<__m128i*>(Out + I), _mm256_cvtps_ph(_mm256_loadu_ps(In + I), _MM_FROUND_TO_NEAREST_INT));
+	for (; I < Count; ++I) Out[I] = FFloat16::FromFloat(In[I]);
+}
+#endif
+
+// Count floats to half floats, eight at a time where the processor converts them.
+void StoreHalves(const float* In, uint16* Out, int32 Count)
+{
+#if defined(__x86_64__)
+	static const bool bF16C = __builtin_cpu_supports("f16c") && __builtin_cpu_supports("avx");
+	if (bF16C)
+	{
+		StoreHalvesF16C(In, Out, Count);
+		return;
+	}
+#endif
+	for (int32 I = 0; I < Count; ++I) Out[I] = FFloat16::FromFloat(In[I]);
+}
+
 std::mutex GRecordMutex;
 TArray<FSceneRenderRecord> GRecords;
 
@@ -61,15 +89,20 @@ FRDGTextureRef UploadColor(FRDGBuilder& GraphBuilder, const FColorPlanes& Color)
 		FClearValueBinding::Black(), ETextureCreateFlags::RenderTargetable | ETextureCreateFlags::ShaderResource), TEXT("SceneColor"));
 	if (!Texture) return nullptr;
 	FRHITexture* RHI = Texture->GetRHI();
-	uint16* Texels = reinterpret_cast<uint16*>(RHI->GetData());
-	const int32 N = Color.Width * Color.Height;
-	for (int32 I = 0; I < N; ++I)
-	{
-		Texels[I * 4 + 0] = FFloat16::FromFloat(Color.R[I]);
-		Texels[I * 4 + 1] = FFloat16::FromFloat(Color.G[I]);
-		Texels[I * 4 + 2] = FFloat16::FromFloat(Color.B[I]);
-		Texels[I * 4 + 3] = FFloat16::FromFloat(Color.A[I]);
-	}
+	const int32 W = Color.Width;
+	RenderParallel::ParallelFor(Color.Height, [&](int32 Y) {
+		thread_local TArray<float> Pixels;
+		Pixels.SetNumUninitialized(W * 4);
+		const int32 Offset = Y * W;
+		for (int32 X = 0; X < W; ++X)
+		{
+			Pixels[X * 4 + 0] = Color.R[Offset + X];
+			Pixels[X * 4 + 1] = Color.G[Offset + X];
+			Pixels[X * 4 + 2] = Color.B[Offset + X];
+			Pixels[X * 4 + 3] = Color.A[Offset + X];
+		}
+		StoreHalves(Pixels.GetData(), reinterpret_cast<uint16*>(RHI->GetData() + int64(Y) * RHI->GetRowBytes()), W * 4);
+	});
 	return Texture;
 }
 
@@ -80,13 +113,14 @@ void DownloadColor(const FScreenPassTexture& Texture, FColorPlanes& Color)
 	const FIntRect Rect = Texture.ViewRect;
 	Color.Allocate(Rect.Width(), Rect.Height());
 	const int32 Bytes = GetPixelFormatBytes(RHI->GetFormat());
-	for (int32 Y = 0; Y < Rect.Height(); ++Y)
+	RenderParallel::ParallelFor(Rect.Height(), [&](int32 Y) {
 		for (int32 X = 0; X < Rect.Width(); ++X)
 		{
 			const FLinearColor C = ReadTexel(RHI->GetFormat(), RHI->GetData() + int64(Y + Rect.Min.Y) * RHI->GetRowBytes() + int64(X + Rect.Min.X) * Bytes);
 			const int32 I = Y * Rect.Width() + X;
 			Color.R[I] = C.R; Color.G[I] = C.G; Color.B[I] = C.B; Color.A[I] = C.A;
 		}
+	});
 }
 
 // The view's picture, display-encoded, into its rectangle of the target: bilinear when the render size differs;
@@ -100,64 +134,74 @@ void WriteOutput(const FColorPlanes& Color, const FIntRect& OutRect, FRHITexture
 	const FIntPoint TargetSize = Target.GetSizeXY();
 	const int32 X0 = FMath::Max(0, OutRect.Min.X), X1 = FMath::Min(TargetSize.X, OutRect.Max.X);
 	const int32 Y0 = FMath::Max(0, OutRect.Min.Y), Y1 = FMath::Min(TargetSize.Y, OutRect.Max.Y);
-	const int32 W = Color.Width, H = Color.Height;
+	if (X0 >= X1 || Y0 >= Y1) return;
+	const int32 W = Color.Width, H = Color.Height, Count = X1 - X0;
 	const bool bSame = W == OutRect.Width() && H == OutRect.Height();
-	// sRGB decode table over half-float-precision steps of [0, 1].
-	static float Decode[4097];
-	static std::once_flag Once;
-	std::call_once(Once, [] {
-		for (int32 I = 0; I <= 4096; ++I)
+	// The source columns and weights of each target column (bilinear upscale).
+	TArray<int32> ColumnA, ColumnB;
+	TArray<float> ColumnWeight;
+	if (!bSame)
+	{
+		ColumnA.SetNumUninitialized(Count);
+		ColumnB.SetNumUninitialized(Count);
+		ColumnWeight.SetNumUninitialized(Count);
+		for (int32 I = 0; I < Count; ++I)
 		{
-			const float C = float(I) / 4096.0f;
-			Decode[I] = C <= 0.04045f ? C / 12.92f : std::pow((C + 0.055f) / 1.055f, 2.4f);
+			const float U = (float(X0 + I - OutRect.Min.X) + 0.5f) * float(W) / float(OutRect.Width()) - 0.5f;
+			ColumnA[I] = FMath::Clamp(int32(std::floor(U)), 0, W - 1);
+			ColumnB[I] = FMath::Min(ColumnA[I] + 1, W - 1);
+			ColumnWeight[I] = FMath::Clamp(U - float(ColumnA[I]), 0.0f, 1.0f);
 		}
-	});
-	auto ToLinear = [](float C) {
-		C = FMath::Clamp(C, 0.0f, 1.0f);
-		const float F = C * 4096.0f;
-		const int32 I = FMath::Min(int32(F), 4095);
-		return Decode[I] + (Decode[I + 1] - Decode[I]) * (F - float(I));
-	};
+	}
+	const DisplayEncoding::FTable& Decoder = DisplayEncoding::Decoder();
+	const TArray<float>* Planes[4] = {&Color.R, &Color.G, &Color.B, &Color.A};
 	RenderParallel::ParallelFor(Y1 - Y0, [&](int32 Row) {
 		const int32 Y = Y0 + Row;
-		uint8* Dest = Target.GetData() + int64(Y) * Target.GetRowBytes();
-		for (int32 X = X0; X < X1; ++X)
+		// The row as interleaved RGBA floats, display-encoded.
+		thread_local TArray<float> Pixels;
+		Pixels.SetNumUninitialized(Count * 4);
+		float* P = Pixels.GetData();
+		if (bSame)
 		{
-			float C[4];
-			if (bSame)
+			const int32 Offset = (Y - OutRect.Min.Y) * W + (X0 - OutRect.Min.X);
+			for (int32 K = 0; K < 4; ++K)
 			{
-				const int32 I = (Y - OutRect.Min.Y) * W + (X - OutRect.Min.X);
-				C[0] = Color.R[I]; C[1] = Color.G[I]; C[2] = Color.B[I]; C[3] = Color.A[I];
-			}
-			else
-			{
-				const float U = (float(X - OutRect.Min.X) + 0.5f) * float(W) / float(OutRect.Width()) - 0.5f;
-				const float V = (float(Y - OutRect.Min.Y) + 0.5f) * float(H) / float(OutRect.Height()) - 0.5f;
-				const int32 IX = FMath::Clamp(int32(std::floor(U)), 0, W - 1), IY = FMath::Clamp(int32(std::floor(V)), 0, H - 1);
-				const int32 JX = FMath::Min(IX + 1, W - 1), JY = FMath::Min(IY + 1, H - 1);
-				const float FX = FMath::Clamp(U - float(IX), 0.0f, 1.0f), FY = FMath::Clamp(V - float(IY), 0.0f, 1.0f);
-				const TArray<float>* Planes[4] = {&Color.R, &Color.G, &Color.B, &Color.A};
-				for (int32 K = 0; K < 4; ++K)
-				{
-					const TArray<float>& P = *Planes[K];
-					const float Top = P[IY * W + IX] + (P[IY * W + JX] - P[IY * W + IX]) * FX;
-					const float Bottom = P[JY * W + IX] + (P[JY * W + JX] - P[JY * W + IX]) * FX;
-					C[K] = Top + (Bottom - Top) * FY;
-				}
-			}
-			if (bLinear)
-			{
-				uint16* Texel = reinterpret_cast<uint16*>(Dest + int64(X) * Bytes);
-				Texel[0] = FFloat16::FromFloat(ToLinear(C[0]));
-				Texel[1] = FFloat16::FromFloat(ToLinear(C[1]));
-				Texel[2] = FFloat16::FromFloat(ToLinear(C[2]));
-				Texel[3] = FFloat16::FromFloat(C[3]);
-			}
-			else
-			{
-				WriteTexel(Format, FLinearColor(C[0], C[1], C[2], C[3]), Dest + int64(X) * Bytes);
+				const float* Source = Planes[K]->GetData() + Offset;
+				for (int32 I = 0; I < Count; ++I) P[I * 4 + K] = Source[I];
 			}
 		}
+		else
+		{
+			const float V = (float(Y - OutRect.Min.Y) + 0.5f) * float(H) / float(OutRect.Height()) - 0.5f;
+			const int32 IY = FMath::Clamp(int32(std::floor(V)), 0, H - 1), JY = FMath::Min(IY + 1, H - 1);
+			const float FY = FMath::Clamp(V - float(IY), 0.0f, 1.0f);
+			for (int32 K = 0; K < 4; ++K)
+			{
+				const float* Top = Planes[K]->GetData() + IY * W;
+				const float* Bottom = Planes[K]->GetData() + JY * W;
+				for (int32 I = 0; I < Count; ++I)
+				{
+					const int32 A = ColumnA[I], B = ColumnB[I];
+					const float FX = ColumnWeight[I];
+					const float T = Top[A] + (Top[B] - Top[A]) * FX;
+					const float D = Bottom[A] + (Bottom[B] - Bottom[A]) * FX;
+					P[I * 4 + K] = T + (D - T) * FY;
+				}
+			}
+		}
+		uint8* Dest = Target.GetData() + int64(Y) * Target.GetRowBytes() + int64(X0) * Bytes;
+		if (bLinear)
+		{
+			for (int32 I = 0; I < Count; ++I)
+			{
+				P[I * 4 + 0] = Decoder.Lookup(P[I * 4 + 0]);
+				P[I * 4 + 1] = Decoder.Lookup(P[I * 4 + 1]);
+				P[I * 4 + 2] = Decoder.Lookup(P[I * 4 + 2]);
+			}
+			StoreHalves(P, reinterpret_cast<uint16*>(Dest), Count * 4);
+			return;
+		}
+		for (int32 I = 0; I < Count; ++I) WriteTexel(Format, FLinearColor(P[I * 4], P[I * 4 + 1], P[I * 4 + 2], P[I * 4 + 3]), Dest + int64(I) * Bytes);
 	});
 }
 
@@ -173,12 +217,14 @@ void RenderView(FFamilySnapshot& Snapshot, FViewSnapshot& V, FRDGBuilder& GraphB
 	const int32 FrameIndex = History ? History->FrameIndex.load() : 0;
 	const FVector2D Jitter = bTemporal ? SceneStages::GetTemporalJitter(FrameIndex) : FVector2D(0, 0);
 
-	FGBuffer G;
-	G.Allocate(V.RenderSize.X, V.RenderSize.Y);
+	// The render thread's buffers live on from view to view: planes of this size are reused, not faulted in anew.
+	static thread_local FGBuffer G;
+	static thread_local FColorPlanes Color;
+	// The material planes only for the stages that read them as images.
+	G.Allocate(V.RenderSize.X, V.RenderSize.Y, Family.ViewMode == VMI_VisualizeBuffer || (bPostProcessing && V.Materials.Num() > 0));
 	const TArray<const FPrimitiveSceneProxy*> Primitives = SceneStages::GatherVisiblePrimitives(*Snapshot.Scene, View);
 	SceneStages::RenderBasePass(Primitives, View, View.ViewMatrices.GetViewProjectionMatrix(), Jitter, G);
 
-	FColorPlanes Color;
 	Color.Allocate(G.Width, G.Height);
 	SceneStages::RenderSceneColor(G, *Snapshot.Scene, Family, View, Color);
 	if (bPostProcessing) SceneStages::ApplyPostProcessMaterials(V.Materials, true, G, Color);

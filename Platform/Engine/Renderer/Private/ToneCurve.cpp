@@ -1,4 +1,4 @@
-#include "RHI.h"
+#include "DisplayEncoding.h"
 #include "RenderParallel.h"
 #include "SceneRenderStages.h"
 
@@ -10,35 +10,34 @@ inline float Filmic(float X)
 	X = X > 0 ? X : 0;
 	return FMath::Min(1.0f, (X * (2.51f * X + 0.03f)) / (X * (2.43f * X + 0.59f) + 0.14f));
 }
-}
+} // namespace
 
 void SceneStages::ApplyToneCurve(const FSceneViewFamily& Family, float Exposure, const FLinearColor& Tint, FColorPlanes& Color)
 {
 	const bool bCurve = Family.EngineShowFlags.ToneCurve && Family.EngineShowFlags.Tonemapper && Family.EngineShowFlags.PostProcessing;
-	const int32 N = Color.Width * Color.Height;
+	const int32 W = Color.Width;
 	const float Scale[3] = {Exposure * Tint.R, Exposure * Tint.G, Exposure * Tint.B};
 	float* Planes[3] = {Color.R.GetData(), Color.G.GetData(), Color.B.GetData()};
-	RenderParallel::ParallelFor((N + 4095) / 4096, [&](int32 Chunk) {
-		const int32 Begin = Chunk * 4096, End = FMath::Min(N, Begin + 4096);
+	RenderParallel::ParallelFor(Color.Height, [&](int32 Y) {
 		for (int32 C = 0; C < 3; ++C)
 		{
-			float* P = Planes[C];
-			for (int32 I = Begin; I < End; ++I)
-			{
-				const float V = P[I] * Scale[C];
-				P[I] = LinearToSRGB(bCurve ? Filmic(V) : FMath::Clamp(V, 0.0f, 1.0f));
-			}
+			float* P = Planes[C] + int64(Y) * W;
+			const float S = Scale[C];
+			// The curve in a loop of its own vectorises; the table lookups follow.
+			if (bCurve)
+				for (int32 X = 0; X < W; ++X) P[X] = Filmic(P[X] * S);
+			else
+				for (int32 X = 0; X < W; ++X) P[X] *= S;
+			DisplayEncoding::EncodeSpan(P, W);
 		}
 	});
 }
 
 void SceneStages::EncodeForDisplay(FColorPlanes& Color)
 {
-	const int32 N = Color.Width * Color.Height;
+	const int32 W = Color.Width;
 	float* Planes[3] = {Color.R.GetData(), Color.G.GetData(), Color.B.GetData()};
-	RenderParallel::ParallelFor((N + 4095) / 4096, [&](int32 Chunk) {
-		const int32 Begin = Chunk * 4096, End = FMath::Min(N, Begin + 4096);
-		for (int32 C = 0; C < 3; ++C)
-			for (int32 I = Begin; I < End; ++I) Planes[C][I] = LinearToSRGB(FMath::Clamp(Planes[C][I], 0.0f, 1.0f));
+	RenderParallel::ParallelFor(Color.Height, [&](int32 Y) {
+		for (float* Plane : Planes) DisplayEncoding::EncodeSpan(Plane + int64(Y) * W, W);
 	});
 }

@@ -1,14 +1,18 @@
 // Known pictures, checked by pixels: a box in front of a camera, depth order, buffers, custom stencil,
 // visibility sets, a post-process material from content, anti-aliasing, the projection and extensions.
+#include "CanvasItem.h"
 #include "CanvasTypes.h"
 #include "Components/StaticMeshComponent.h"
 #include "Engine/StaticMesh.h"
+#include "Engine/SkyLight.h"
 #include "Engine/StaticMeshActor.h"
 #include "Engine/TextureRenderTarget2D.h"
 #include "Engine/World.h"
 #include "HAL/FileManager.h"
 #include "LaunchEngineLoop.h"
+#include "LegacyScreenPercentageDriver.h"
 #include "Materials/Material.h"
+#include "Materials/MaterialInstanceDynamic.h"
 #include "Misc/FileHelper.h"
 #include "Misc/Paths.h"
 #include "Modules/ModuleManager.h"
@@ -17,7 +21,10 @@
 #include "RendererInterface.h"
 #include "RenderingThread.h"
 #include "SceneInterface.h"
+#include "SceneRendererRecord.h"
+#include "ScreenRendering.h"
 #include "SceneView.h"
+#include "RHIStaticStates.h"
 #include "SceneViewExtension.h"
 #include "TextureResource.h"
 #include "UObject/SoftObjectPath.h"
@@ -47,6 +54,7 @@ struct FSceneFixture
 	{
 		FlushRenderingCommands();
 		Target->RemoveFromRoot();
+		for (UTextureRenderTarget2D* T : Extra) T->RemoveFromRoot();
 		World->DestroyWorld();
 		FlushRenderingCommands();
 	}
@@ -73,6 +81,12 @@ struct FSceneFixture
 		float PostWeight = 1.0f;
 		bool bToneCurve = false;
 		bool bUseState = false;
+		// Rendered at this fraction of the view and upscaled (1: the family has no screen percentage).
+		float ScreenPercentage = 1.0f;
+		// Show flags switched off by name.
+		TArray<const TCHAR*> FlagsOff;
+		// Null: the fixture's half-float target.
+		UTextureRenderTarget2D* Target = nullptr;
 		TArray<TSharedRef<ISceneViewExtension, ESPMode::ThreadSafe>> Extensions;
 	};
 
@@ -85,11 +99,13 @@ struct FSceneFixture
 	{
 		FEngineShowFlags Flags(ESFIM_Game);
 		Flags.SetToneCurve(R.bToneCurve);
-		FTextureRenderTargetResource* Resource = Target->GameThread_GetRenderTargetResource();
+		for (const TCHAR* Name : R.FlagsOff) EXPECT_TRUE(Flags.SetFromName(Name, false)) << TCHAR_TO_UTF8(Name);
+		FTextureRenderTargetResource* Resource = (R.Target ? R.Target : Target)->GameThread_GetRenderTargetResource();
 		FSceneViewFamilyContext Family(FSceneViewFamily::ConstructionValues(Resource, World->Scene, Flags).SetTime(World->GetTime()).SetRealtimeUpdate(true));
 		Family.ViewMode = R.ViewMode;
 		Family.SceneCaptureSource = SCS_FinalColorLDR;
 		Family.ViewExtensions = R.Extensions;
+		if (R.ScreenPercentage != 1.0f) Family.SetScreenPercentageInterface(new FLegacyScreenPercentageDriver(Family, R.ScreenPercentage));
 		FSceneViewInitOptions Options;
 		Options.ViewFamily = &Family;
 		Options.SceneViewStateInterface = R.bUseState ? State.GetReference() : nullptr;
@@ -111,14 +127,38 @@ struct FSceneFixture
 		if (OutView) *OutView = new FSceneView(*View);
 		FCanvas Canvas(Resource, nullptr, World, GMaxRHIFeatureLevel);
 		FModuleManager::Get().LoadModuleChecked<IRendererModule>(TEXT("Renderer")).BeginRenderingViewFamily(&Canvas, &Family);
+		return ReadPixels(R.Target ? R.Target : Target);
+	}
+
+	// What a target holds, once the render thread has done its work.
+	static TArray<FLinearColor> ReadPixels(UTextureRenderTarget2D* From)
+	{
+		FTextureRenderTargetResource* Resource = From->GameThread_GetRenderTargetResource();
 		TArray<FLinearColor> Pixels;
-		ENQUEUE_RENDER_COMMAND(ReadBack)([&](FRHICommandListImmediate&) {
-			FRHITexture* Texture = Resource->GetRenderTargetTexture().GetReference();
-			for (int32 I = 0; I < W * H; ++I) Pixels.Add(ReadTexel(PF_FloatRGBA, Texture->GetData() + I * 8));
-		});
+		ENQUEUE_RENDER_COMMAND(ReadBack)([&](FRHICommandListImmediate&) { Pixels = ReadTexture(*Resource->GetRenderTargetTexture().GetReference()); });
 		FlushRenderingCommands();
 		return Pixels;
 	}
+	static TArray<FLinearColor> ReadTexture(FRHITexture& Texture)
+	{
+		TArray<FLinearColor> Pixels;
+		const int32 Bytes = GetPixelFormatBytes(Texture.GetFormat());
+		for (int32 Y = 0; Y < Texture.GetSizeXY().Y; ++Y)
+			for (int32 X = 0; X < Texture.GetSizeXY().X; ++X)
+				Pixels.Add(ReadTexel(Texture.GetFormat(), Texture.GetData() + int64(Y) * Texture.GetRowBytes() + int64(X) * Bytes));
+		return Pixels;
+	}
+
+	UTextureRenderTarget2D* MakeTarget(EPixelFormat Format)
+	{
+		UTextureRenderTarget2D* T = NewObject<UTextureRenderTarget2D>();
+		T->AddToRoot();
+		T->ClearColor = FLinearColor(0, 0, 0, 0);
+		T->InitCustomFormat(W, H, Format, false);
+		Extra.Add(T);
+		return T;
+	}
+	TArray<UTextureRenderTarget2D*> Extra;
 };
 
 UMaterial* MakeSurface(FLinearColor Base, float Metallic = 0, float Roughness = 0.5f, float Specular = 0.5f)
@@ -132,6 +172,16 @@ UMaterial* MakeSurface(FLinearColor Base, float Metallic = 0, float Roughness = 
 	FString Error;
 	M->CompileExpressions(Error);
 	return M;
+}
+
+// A material from a content file of the test's own, loaded by its object path.
+UMaterialInterface* LoadTestMaterial(const FString& Name, const TCHAR* Text)
+{
+	const FString Dir = FPaths::ProjectIntermediateDir() + TEXT("SceneRendererTestContent/");
+	IFileManager::Get().MakeDirectory(*Dir, true);
+	FFileHelper::SaveStringToFile(Text, *(Dir + Name + TEXT(".zasset")));
+	FContentLoading::RegisterMountPoint(TEXT("/SceneTest/"), Dir);
+	return Cast<UMaterialInterface>(FSoftObjectPath(TEXT("/SceneTest/") + Name + TEXT(".") + Name).TryLoad());
 }
 
 bool Near(const FLinearColor& A, const FLinearColor& B, float Tolerance = 0.01f)
@@ -162,8 +212,8 @@ TEST(SceneRendererTest, UnitBoxLandsWhereTheProjectionSays)
 		{
 			const bool bInside = X + 0.5 > Expected.Min.X && X + 0.5 < Expected.Max.X && Y + 0.5 > Expected.Min.Y && Y + 0.5 < Expected.Max.Y;
 			const bool bFarOutside = X + 0.5 < Expected.Min.X - 1 || X + 0.5 > Expected.Max.X + 1 || Y + 0.5 < Expected.Min.Y - 1 || Y + 0.5 > Expected.Max.Y + 1;
-			if (bInside) EXPECT_TRUE(Near(Pixels[Y * W + X], FLinearColor(1, 0, 0))) << X << "," << Y;
-			if (bFarOutside) EXPECT_TRUE(Near(Pixels[Y * W + X], FLinearColor(0, 0, 0))) << X << "," << Y;
+			if (bInside) { EXPECT_TRUE(Near(Pixels[Y * W + X], FLinearColor(1, 0, 0))) << X << "," << Y; }
+			if (bFarOutside) { EXPECT_TRUE(Near(Pixels[Y * W + X], FLinearColor(0, 0, 0))) << X << "," << Y; }
 		}
 }
 
@@ -234,12 +284,8 @@ TEST(SceneRendererTest, CustomStencilOnlyWhereCustomDepthIsOnAndVisibilitySetsRe
 TEST(SceneRendererTest, PostProcessMaterialFromContentAppliesAtItsWeight)
 {
 	FSceneFixture F;
-	const FString Dir = FPaths::ProjectIntermediateDir() + TEXT("SceneRendererTestContent/");
-	IFileManager::Get().MakeDirectory(*Dir, true);
-	FFileHelper::SaveStringToFile(TEXT("Class = Material\nMaterialDomain = PostProcess\nBlendableLocation = AfterTonemapping\n"
-		"ScalarParameter Gain = 0.5\nEmissiveColor = float3(1, 1, 1) - PostProcessInput0.rgb * Gain\n"), *(Dir + TEXT("M_Invert.zasset")));
-	FContentLoading::RegisterMountPoint(TEXT("/SceneTest/"), Dir);
-	UMaterialInterface* Material = Cast<UMaterialInterface>(FSoftObjectPath(TEXT("/SceneTest/M_Invert.M_Invert")).TryLoad());
+	UMaterialInterface* Material = LoadTestMaterial(TEXT("M_Invert"), TEXT("Class = Material\nMaterialDomain = PostProcess\nBlendableLocation = AfterTonemapping\n"
+		"ScalarParameter Gain = 0.5\nEmissiveColor = float3(1, 1, 1) - PostProcessInput0.rgb * Gain\n"));
 	ASSERT_NE(Material, nullptr);
 	F.AddBox(FVector(300, 0, 0), FVector(1, 1, 1), MakeSurface(FLinearColor(1, 1, 1)));
 	FSceneFixture::FRender R;
@@ -270,6 +316,10 @@ TEST(SceneRendererTest, NoAntiAliasingLeavesOnlySurfaceValuesAndTemporalBlends)
 	TArray<FLinearColor> Pixels;
 	for (int32 I = 0; I < 4; ++I) Pixels = F.Render(R);
 	EXPECT_GT(CountBlends(Pixels), 10);
+	// Without a view state to accumulate in, the edges are blended in the picture itself.
+	FSceneFixture::FRender Spatial;
+	Spatial.AA = AAM_FXAA;
+	EXPECT_GT(CountBlends(F.Render(Spatial)), 10);
 }
 
 namespace
@@ -311,4 +361,174 @@ TEST(SceneRendererTest, ExtensionSeesEachFamilyAndItsTonemapResultIsUsedAndItDie
 	Extension.Reset();
 	EXPECT_FALSE(Weak.IsValid());
 	EXPECT_EQ(FSceneViewExtensions::GetNumRegistered(), 0);
+}
+
+TEST(SceneRendererTest, ScreenPercentageRendersSmallerAndUpscalesOnlyWithTheFlag)
+{
+	FSceneFixture F;
+	F.AddBox(FVector(300, 0, 0), FVector(1, 1, 1), MakeSurface(FLinearColor(1, 0, 0)));
+	auto CountBlends = [](const TArray<FLinearColor>& P) {
+		int32 N = 0;
+		for (const FLinearColor& C : P) N += (C.R > 0.02f && C.R < 0.98f) ? 1 : 0;
+		return N;
+	};
+	FSceneRenderRecord::ClearRecords();
+	FSceneFixture::FRender Half;
+	Half.ScreenPercentage = 0.5f;
+	const TArray<FLinearColor> Pixels = F.Render(Half);
+	const FSceneRenderRecord Record = FSceneRenderRecord::GetRecords().Last();
+	EXPECT_FLOAT_EQ(Record.ResolutionFraction, 0.5f);
+	EXPECT_EQ(Record.Views[0].RenderSize, FIntPoint(W / 2, H / 2));
+	// The half-size picture fills the whole view: the box in the middle, black at the corners, and the
+	// upscale's bilinear steps along the box's edges although no anti-aliasing runs.
+	EXPECT_TRUE(Near(Pixels[(H / 2) * W + W / 2], FLinearColor(1, 0, 0)));
+	EXPECT_TRUE(Near(Pixels[(H - 1) * W + W - 1], FLinearColor(0, 0, 0)));
+	EXPECT_GT(CountBlends(Pixels), 10);
+
+	Half.FlagsOff = {TEXT("ScreenPercentage")};
+	EXPECT_EQ(CountBlends(F.Render(Half)), 0);
+	EXPECT_EQ(FSceneRenderRecord::GetRecords().Last().Views[0].RenderSize, FIntPoint(W, H));
+}
+
+TEST(SceneRendererTest, ShowFlagsAreSetAndReadByNameAndChangeThePicture)
+{
+	FEngineShowFlags Flags(ESFIM_Game);
+	for (const TCHAR* Name : {TEXT("PostProcessing"), TEXT("ToneCurve"), TEXT("Lighting"), TEXT("ScreenPercentage"), TEXT("AntiAliasing")})
+	{
+		const int32 Index = FEngineShowFlags::FindIndexByName(Name);
+		ASSERT_GE(Index, 0) << TCHAR_TO_UTF8(Name);
+		EXPECT_EQ(FEngineShowFlags::FindNameByIndex(uint32(Index)), FString(Name));
+		EXPECT_TRUE(Flags.IsSetByName(Name)) << TCHAR_TO_UTF8(Name);
+		EXPECT_TRUE(Flags.SetFromName(Name, false));
+		EXPECT_FALSE(Flags.IsSetByName(Name)) << TCHAR_TO_UTF8(Name);
+		EXPECT_FALSE(Flags.GetSingleFlag(uint32(Index))) << TCHAR_TO_UTF8(Name);
+	}
+	EXPECT_FALSE(Flags.Lighting);
+	EXPECT_FALSE(Flags.SetFromName(TEXT("NoSuchFlag"), true));
+	EXPECT_FALSE(Flags.IsSetByName(TEXT("NoSuchFlag")));
+	EXPECT_EQ(FEngineShowFlags::FindIndexByName(TEXT("NoSuchFlag")), -1);
+
+	// A lit view of a scene without lights is black; with Lighting off by name it shows the base colour.
+	FSceneFixture F;
+	F.AddBox(FVector(300, 0, 0), FVector(1, 1, 1), MakeSurface(FLinearColor(0.2f, 0.4f, 0.6f)));
+	FSceneFixture::FRender Lit;
+	Lit.ViewMode = VMI_Lit;
+	const int32 Centre = (H / 2) * W + W / 2;
+	EXPECT_TRUE(Near(F.Render(Lit)[Centre], FLinearColor(0, 0, 0)));
+	Lit.FlagsOff = {TEXT("Lighting")};
+	EXPECT_TRUE(Near(F.Render(Lit)[Centre], FLinearColor(0.2f, 0.4f, 0.6f)));
+	EXPECT_FALSE(FSceneRenderRecord::GetRecords().Last().ShowFlags.IsSetByName(TEXT("Lighting")));
+}
+
+TEST(SceneRendererTest, MaterialInstanceParametersChangeOnlyTheInstancesSurface)
+{
+	FSceneFixture F;
+	UMaterialInterface* Parent = LoadTestMaterial(TEXT("M_Tinted"), TEXT("Class = Material\nVectorParameter Tint = 1, 1, 1\nScalarParameter Shine = 0.5\n"
+		"BaseColor = Tint * 0.5\nMetallic = Shine\n"));
+	ASSERT_NE(Parent, nullptr);
+	UMaterialInstanceDynamic* Instance = UMaterialInstanceDynamic::Create(Parent, nullptr);
+	ASSERT_NE(Instance, nullptr);
+	Instance->AddToRoot();
+	Instance->SetVectorParameterValue(FName(TEXT("Tint")), FLinearColor(0.2f, 0.6f, 1.0f));
+	Instance->SetScalarParameterValue(FName(TEXT("Shine")), 0.25f);
+	EXPECT_FLOAT_EQ(Instance->K2_GetScalarParameterValue(FName(TEXT("Shine"))), 0.25f);
+	F.AddBox(FVector(400, -120, 0), FVector(1, 1, 1), Parent);
+	F.AddBox(FVector(400, 120, 0), FVector(1, 1, 1), Instance);
+	const int32 LeftPixel = (H / 2) * W + W / 2 - 24, RightPixel = (H / 2) * W + W / 2 + 24;
+	FSceneFixture::FRender R;
+	R.ViewMode = VMI_VisualizeBuffer;
+	R.Buffer = FName(TEXT("BaseColor"));
+	TArray<FLinearColor> Pixels = F.Render(R);
+	EXPECT_TRUE(Near(Pixels[LeftPixel], FLinearColor(0.5f, 0.5f, 0.5f)));
+	EXPECT_TRUE(Near(Pixels[RightPixel], FLinearColor(0.1f, 0.3f, 0.5f)));
+	R.Buffer = FName(TEXT("Metallic"));
+	Pixels = F.Render(R);
+	EXPECT_NEAR(Pixels[LeftPixel].R, 0.5f, 0.01f);
+	EXPECT_NEAR(Pixels[RightPixel].R, 0.25f, 0.01f);
+	Instance->RemoveFromRoot();
+}
+
+TEST(SceneRendererTest, CanvasLinesDrawAtTheirThicknessWhenFlushed)
+{
+	FSceneFixture F;
+	UTextureRenderTarget2D* Target = F.MakeTarget(PF_B8G8R8A8);
+	FCanvas Canvas(Target->GameThread_GetRenderTargetResource(), nullptr, F.World, GMaxRHIFeatureLevel);
+	FCanvasLineItem Thin(FVector2D(10.5, 20.5), FVector2D(99.5, 20.5));
+	Thin.SetColor(FLinearColor(1, 0, 0));
+	FCanvasLineItem Thick(FVector2D(50.5, 40), FVector2D(50.5, 80));
+	Thick.SetColor(FLinearColor(0, 1, 0));
+	Thick.LineThickness = 5.0f;
+	Canvas.DrawItem(Thin);
+	Canvas.DrawItem(Thick);
+	EXPECT_EQ(Canvas.GetNumBatchedLines(), 2);
+	// Deferred drawing: nothing reaches the target before the flush.
+	TArray<FLinearColor> Pixels = FSceneFixture::ReadPixels(Target);
+	EXPECT_TRUE(Near(Pixels[20 * W + 50], FLinearColor(0, 0, 0)));
+	Canvas.Flush_GameThread();
+	EXPECT_EQ(Canvas.GetNumBatchedLines(), 0);
+	Pixels = FSceneFixture::ReadPixels(Target);
+	auto Count = [&](int32 Y, int32 XFrom, int32 XTo, const FLinearColor& C) {
+		int32 N = 0;
+		for (int32 X = XFrom; X <= XTo; ++X) N += Near(Pixels[Y * W + X], C) ? 1 : 0;
+		return N;
+	};
+	// One pixel wide: row 20 from x 10 to 99, nothing above or below.
+	EXPECT_EQ(Count(20, 0, W - 1, FLinearColor(1, 0, 0)), 90);
+	EXPECT_EQ(Count(19, 0, W - 1, FLinearColor(1, 0, 0)) + Count(21, 0, W - 1, FLinearColor(1, 0, 0)), 0);
+	// Five pixels wide around x 50.5: columns 48 to 52.
+	EXPECT_EQ(Count(60, 0, W - 1, FLinearColor(0, 1, 0)), 5);
+	EXPECT_EQ(Count(60, 48, 52, FLinearColor(0, 1, 0)), 5);
+}
+
+TEST(SceneRendererTest, HalfFloatTargetHoldsLinearColourThatTheSRGBResampleTurnsIntoTheDisplayPicture)
+{
+	// The same tone-curved, lit picture into a half-float target and into an 8-bit one: resampled through the
+	// RHI's draw with the linear-to-display shader, the half-float target must give the 8-bit target's pixels.
+	FSceneFixture F;
+	F.AddBox(FVector(300, -60, 0), FVector(1, 1, 1), MakeSurface(FLinearColor(0.9f, 0.5f, 0.1f)));
+	F.AddBox(FVector(300, 60, 0), FVector(1, 1, 1), MakeSurface(FLinearColor(0.05f, 0.3f, 0.7f)));
+	F.World->SpawnActor<ASkyLight>(FVector(0, 0, 300), FRotator::ZeroRotator(), FActorSpawnParameters());
+	FSceneFixture::FRender R;
+	R.ViewMode = VMI_Lit;
+	R.bToneCurve = true;
+	F.Render(R);
+	R.Target = F.MakeTarget(PF_B8G8R8A8);
+	const TArray<FLinearColor> Display = F.Render(R);
+
+	FTextureRenderTargetResource* Source = F.Target->GameThread_GetRenderTargetResource();
+	TArray<FLinearColor> Resampled;
+	ENQUEUE_RENDER_COMMAND(Resample)([&](FRHICommandListImmediate& RHICmdList) {
+		FRHITexture* Texture = Source->GetRenderTargetTexture().GetReference();
+		FTextureRHIRef Out = RHICreateTexture(FRHITextureCreateDesc::Create2D(TEXT("Resampled"), FIntPoint(W, H), PF_B8G8R8A8)
+			.SetFlags(TexCreate_RenderTargetable | TexCreate_ShaderResource));
+		RHICmdList.Transition(FRHITransitionInfo(Texture, ERHIAccess::RTV, ERHIAccess::SRVMask));
+		RHICmdList.BeginRenderPass(FRHIRenderPassInfo(Out, ERenderTargetActions::Load_Store), TEXT("Resample"));
+		FGraphicsPipelineStateInitializer Init;
+		RHICmdList.ApplyCachedRenderTargets(Init);
+		TShaderMapRef<FScreenVS> VertexShader(GetGlobalShaderMap(GMaxRHIFeatureLevel));
+		TShaderMapRef<FScreenPSsRGBSource> PixelShader(GetGlobalShaderMap(GMaxRHIFeatureLevel));
+		Init.BoundShaderState.VertexShaderRHI = VertexShader.GetVertexShader();
+		Init.BoundShaderState.PixelShaderRHI = PixelShader.GetPixelShader();
+		SetGraphicsPipelineState(RHICmdList, Init, 0);
+		PixelShader->SetParameters(RHICmdList, TStaticSamplerState<SF_Point>::GetRHI(), Texture);
+		FRHITexturedRect Rect;
+		Rect.SizeX = float(W);
+		Rect.SizeY = float(H);
+		RHICmdList.DrawTexturedRect(Rect);
+		RHICmdList.EndRenderPass();
+		RHICmdList.Transition(FRHITransitionInfo(Texture, ERHIAccess::SRVMask, ERHIAccess::RTV));
+		Resampled = FSceneFixture::ReadTexture(*Out);
+	});
+	FlushRenderingCommands();
+	ASSERT_EQ(Resampled.Num(), Display.Num());
+	float Worst = 0.0f, Brightest = 0.0f;
+	for (int32 I = 0; I < Display.Num(); ++I)
+	{
+		Worst = FMath::Max(Worst, FMath::Max(FMath::Abs(Resampled[I].R - Display[I].R), FMath::Max(FMath::Abs(Resampled[I].G - Display[I].G),
+			FMath::Abs(Resampled[I].B - Display[I].B))));
+		Brightest = FMath::Max(Brightest, Display[I].R);
+	}
+	// Within one 8-bit step, over a picture that is not all black.
+	EXPECT_LE(Worst, 1.5f / 255.0f);
+	EXPECT_GT(Brightest, 0.2f);
 }
