@@ -57,8 +57,9 @@ void UGameViewportClient::Draw(FViewport* InViewport)
 	UCameraComponent* Camera = Pawn ? Pawn->FindComponentByClass<UCameraComponent>() : nullptr;
 	if (!Camera || !World->Scene || Size.X <= 0 || Size.Y <= 0)
 	{
-		// Nobody looks at the world: the viewport shows black.
-		ClearViewport(InViewport);
+		// Nobody looks at the world: the viewport shows black (it starts so).
+		if (bViewportHoldsPicture) ClearViewport(InViewport);
+		bViewportHoldsPicture = false;
 		return;
 	}
 
@@ -89,6 +90,7 @@ void UGameViewportClient::Draw(FViewport* InViewport)
 	View->SetupAntiAliasingMethod();
 	for (const TSharedRef<ISceneViewExtension, ESPMode::ThreadSafe>& Extension : ViewFamily.ViewExtensions) Extension->SetupView(ViewFamily, *View);
 
+	bViewportHoldsPicture = true;
 	FCanvas Canvas(InViewport, nullptr, World, GMaxRHIFeatureLevel);
 	FModuleManager::GetModuleChecked<IRendererModule>(TEXT("Renderer")).BeginRenderingViewFamily(&Canvas, &ViewFamily);
 }

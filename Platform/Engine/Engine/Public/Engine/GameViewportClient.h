@@ -37,4 +37,6 @@ public:
 private:
 	TWeakPtr<SWindow> Window;
 	TWeakPtr<SOverlay> ViewportOverlayWidget;
+	// The viewport holds a rendered picture (and is cleared once when nobody looks at the world any more).
+	bool bViewportHoldsPicture = false;
 };
