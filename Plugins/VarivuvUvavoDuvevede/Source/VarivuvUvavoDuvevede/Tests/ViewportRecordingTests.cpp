@@ -173,22 +173,32 @@ TEST_F(ViewportRecorderTest, HeadMountedDisplayRecordsThePawnsCameraAtTheCallers
 	}
 	Recorder->StopRecording_NativeAPI();
 
+	AddWidget();
 	for (const FCase& Case : {FCase{TEXT("Oculus|Quest 3"), true}, FCase{TEXT("Meta|OCULUS Rift S"), true}, FCase{TEXT("Valve|Index"), false}})
 	{
 		FPlatformMisc::SetDeviceMakeAndModel(Case.Device);
 		const FString File = PathOf("hmd.mp4");
-		// Postponing and the submix are the caller's wishes that this path sets aside.
+		// Asks for the widgets and for postponed encoding; the camera path sets both aside.
 		ASSERT_TRUE(Recorder->StartRecording(File, 30, 640, 360, FRuntimeEncoderSettings(), true, false, false, false, 0.f, true, nullptr));
-		Step(30);
-		Recorder->StopRecording_NativeAPI();
-		const FReadBackFile Read = ReadRecording(Utf8(File));
-		// Postponed viewport recordings write nothing; the camera recording was written at 640 x 360.
-		EXPECT_EQ(Read.bHasVideo, Case.bRecordsCamera) << Utf8(FString(Case.Device));
 		if (Case.bRecordsCamera)
 		{
-			EXPECT_EQ(Read.Video.Width, 640);
-			EXPECT_EQ(Read.Video.Height, 360);
+			// Not postponed: the file is written while the recording runs.
+			EXPECT_TRUE(StepUntil([&] { return IFileManager::Get().FileExists(*File); }, 300)) << Utf8(FString(Case.Device));
 		}
+		else
+		{
+			Step(30);
+			EXPECT_FALSE(IFileManager::Get().FileExists(*File));
+		}
+		Step(10);
+		Recorder->StopRecording_NativeAPI();
+		const FReadBackFile Read = ReadRecording(Utf8(File), {{80, 40}});
+		ASSERT_TRUE(Read.bHasVideo) << Utf8(FString(Case.Device));
+		EXPECT_EQ(Read.Video.Width, 640);
+		EXPECT_EQ(Read.Video.Height, 360);
+		ASSERT_FALSE(Read.Colours.empty());
+		// The camera's picture has no widgets; the viewport's has the red block there.
+		EXPECT_EQ(ColourDistance(Read.Colours.back()[0], WidgetRGB) <= 40, !Case.bRecordsCamera) << Utf8(FString(Case.Device));
 		IFileManager::Get().Delete(*File);
 	}
 }
