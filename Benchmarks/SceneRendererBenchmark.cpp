@@ -71,7 +71,7 @@ struct FDemo
 		Data.ViewRotationMatrix = FInverseRotationMatrix(Camera.Rotation) *
 			FMatrix(FPlane(0, 0, 1, 0), FPlane(1, 0, 0, 0), FPlane(0, 1, 0, 0), FPlane(0, 0, 0, 1));
 		// Reversed Z with the far plane at infinity, as the game's views project.
-		Data.ProjectionMatrix = FReversedZPerspectiveMatrix(FMath::DegreesToRadians(Camera.FOV) * 0.5, Size.Width, Size.Height, GNearClippingPlane, GNearClippingPlane);
+		Data.ProjectionMatrix = FReversedZPerspectiveMatrix(FMath::DegreesToRadians(Camera.FOV) * 0.5, Size.Width, Size.Height, GNearClippingPlane);
 		Data.SetViewRectangle(FIntRect(0, 0, Size.Width, Size.Height));
 		return Data;
 	}

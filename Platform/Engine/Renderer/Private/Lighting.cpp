@@ -328,24 +328,27 @@ void SceneStages::RenderSceneColor(const FGBuffer& G, const FSceneInterface& Sce
 		for (int32 X = 0; X < W; ++X)
 		{
 			// Masked pixels keep finite inputs, so their zero weight never meets a NaN.
-			for (int32 K = DiffR; K <= Norm; ++K) S[K][X] = 0.0f;
-			S[Power][X] = 1.0f;
+			auto Mask = [&] {
+				for (int32 K = DiffR; K <= Norm; ++K) S[K][X] = 0.0f;
+				S[Power][X] = 1.0f;
+				S[Lit][X] = 0.0f;
+			};
 			const int32 Id = Ids[X];
 			if (Id < 0)
 			{
 				OutR[X] = Background[0]; OutG[X] = Background[1]; OutB[X] = Background[2];
-				S[Lit][X] = 0.0f;
+				Mask();
 				continue;
 			}
 			const FMaterialRenderData& M = *G.TriangleMaterial[Id];
 			OutR[X] = M.EmissiveColor.R; OutG[X] = M.EmissiveColor.G; OutB[X] = M.EmissiveColor.B;
-			const bool bPixelLit = bLit && !M.bUnlit;
-			S[Lit][X] = bPixelLit ? 1.0f : 0.0f;
-			if (!bPixelLit)
+			if (!bLit || M.bUnlit)
 			{
 				OutR[X] += M.BaseColor.R; OutG[X] += M.BaseColor.G; OutB[X] += M.BaseColor.B;
+				Mask();
 				continue;
 			}
+			S[Lit][X] = 1.0f;
 			const float Metal = M.Metallic, Rough = FMath::Clamp(M.Roughness, 0.04f, 1.0f);
 			const float Base[3] = {M.BaseColor.R, M.BaseColor.G, M.BaseColor.B};
 			for (int32 K = 0; K < 3; ++K)

@@ -18,10 +18,11 @@ void RenderBasePass(const TArray<const FPrimitiveSceneProxy*>& Primitives, const
 void RenderSceneColor(const FGBuffer& GBuffer, const FSceneInterface& Scene, const FSceneViewFamily& Family, const FSceneView& View, FColorPlanes& Out);
 // The post-process materials of one location, in priority order, at their weights.
 void ApplyPostProcessMaterials(const TArray<FRenderPostMaterial>& Materials, bool bBeforeTonemapping, const FGBuffer& GBuffer, FColorPlanes& Color);
-// Exposure, the tone curve (when the flag is on) and the display encoding.
-void ApplyToneCurve(const FSceneViewFamily& Family, float Exposure, const FLinearColor& Tint, FColorPlanes& Color);
-// Buffer visualisations are display-encoded without a tone curve.
-void EncodeForDisplay(FColorPlanes& Color);
+// Exposure, the tone curve (when the flag is on) and, with bDisplayEncode, the display encoding; without it the
+// picture stays linear in [0, 1] (for a half-float target that nothing reads as display colour before the output).
+void ApplyToneCurve(const FSceneViewFamily& Family, float Exposure, const FLinearColor& Tint, bool bDisplayEncode, FColorPlanes& Color);
+// Buffer visualisations, without a tone curve: clamped to [0, 1] and, with bDisplayEncode, display-encoded.
+void EncodeForDisplay(FColorPlanes& Color, bool bDisplayEncode);
 // Anti-aliasing of display colour: temporal with a view state's history, else a spatial edge blend; AAM_None leaves it.
 void ApplyAntiAliasing(EAntiAliasingMethod Method, FSceneViewStateHistory* History, const FMatrix& ViewProjection, FColorPlanes& Color);
 // The sub-pixel jitter of frame FrameIndex (Halton 2, 3), in pixels around 0.

@@ -123,9 +123,10 @@ void DownloadColor(const FScreenPassTexture& Texture, FColorPlanes& Color)
 	});
 }
 
-// The view's picture, display-encoded, into its rectangle of the target: bilinear when the render size differs;
-// half-float targets receive linear colour (their readers encode it), 8-bit targets the display colour.
-void WriteOutput(const FColorPlanes& Color, const FIntRect& OutRect, FRHITexture& Target)
+// The view's picture into its rectangle of the target: bilinear when the render size differs; half-float targets
+// receive linear colour (their readers encode it; bDisplayEncoded says whether the picture must be decoded first),
+// 8-bit targets the display colour (the picture is display-encoded for them).
+void WriteOutput(const FColorPlanes& Color, const FIntRect& OutRect, FRHITexture& Target, bool bDisplayEncoded)
 {
 	const EPixelFormat Format = Target.GetFormat();
 	const int32 Bytes = GetPixelFormatBytes(Format);
@@ -192,7 +193,7 @@ void WriteOutput(const FColorPlanes& Color, const FIntRect& OutRect, FRHITexture
 		uint8* Dest = Target.GetData() + int64(Y) * Target.GetRowBytes() + int64(X0) * Bytes;
 		if (bLinear)
 		{
-			for (int32 I = 0; I < Count; ++I)
+			for (int32 I = 0; I < Count && bDisplayEncoded; ++I)
 			{
 				P[I * 4 + 0] = Decoder.Lookup(P[I * 4 + 0]);
 				P[I * 4 + 1] = Decoder.Lookup(P[I * 4 + 1]);
@@ -228,10 +229,9 @@ void RenderView(FFamilySnapshot& Snapshot, FViewSnapshot& V, FRDGBuilder& GraphB
 	Color.Allocate(G.Width, G.Height);
 	SceneStages::RenderSceneColor(G, *Snapshot.Scene, Family, View, Color);
 	if (bPostProcessing) SceneStages::ApplyPostProcessMaterials(V.Materials, true, G, Color);
-	if (Family.ViewMode == VMI_VisualizeBuffer) SceneStages::EncodeForDisplay(Color);
-	else SceneStages::ApplyToneCurve(Family, V.Exposure, View.FinalPostProcessSettings.SceneColorTint, Color);
 
-	// The tonemap pass: extensions subscribed to it run after it, and the chain continues with what they return.
+	// The extensions say which passes they follow, for each view once; only the tonemap pass has callbacks here.
+	FAfterPassCallbackDelegateArray TonemapCallbacks;
 	for (int32 Pass = 0; Pass < int32(EPostProcessingPass::MAX); ++Pass)
 	{
 		FAfterPassCallbackDelegateArray Callbacks;
@@ -239,9 +239,22 @@ void RenderView(FFamilySnapshot& Snapshot, FViewSnapshot& V, FRDGBuilder& GraphB
 		{
 			Extension->SubscribeToPostProcessingPass(EPostProcessingPass(Pass), View, Callbacks, Pass == int32(EPostProcessingPass::Tonemap));
 		}
-		if (Pass != int32(EPostProcessingPass::Tonemap) || Callbacks.Num() == 0) continue;
+		if (Pass == int32(EPostProcessingPass::Tonemap)) TonemapCallbacks = MoveTemp(Callbacks);
+	}
+	// Display colour is what the stages after the tone curve read and what 8-bit targets hold; a half-float target
+	// that none of those stages touches takes the curve's linear result as it is, without a round trip through sRGB.
+	const bool bAfterTonemapMaterials = bPostProcessing && std::any_of(V.Materials.begin(), V.Materials.end(), [](const FRenderPostMaterial& M) {
+		return !M.bBeforeTonemapping && M.Weight > 0.0f && M.Proxy;
+	});
+	const bool bDisplayEncode = Target.GetFormat() != PF_FloatRGBA || TonemapCallbacks.Num() > 0 || bAfterTonemapMaterials || AA != AAM_None;
+	if (Family.ViewMode == VMI_VisualizeBuffer) SceneStages::EncodeForDisplay(Color, bDisplayEncode);
+	else SceneStages::ApplyToneCurve(Family, V.Exposure, View.FinalPostProcessSettings.SceneColorTint, bDisplayEncode, Color);
+
+	// The tonemap pass: the subscribed callbacks run after it, and the chain continues with what they return.
+	if (TonemapCallbacks.Num() > 0)
+	{
 		FScreenPassTexture Current(UploadColor(GraphBuilder, Color));
-		for (FAfterPassCallbackDelegate& Callback : Callbacks)
+		for (FAfterPassCallbackDelegate& Callback : TonemapCallbacks)
 		{
 			FPostProcessMaterialInputs Inputs;
 			Inputs.SetInput(EPostProcessMaterialInput::SceneColor, Current);
@@ -253,7 +266,7 @@ void RenderView(FFamilySnapshot& Snapshot, FViewSnapshot& V, FRDGBuilder& GraphB
 	if (bPostProcessing) SceneStages::ApplyPostProcessMaterials(V.Materials, false, G, Color);
 	SceneStages::ApplyAntiAliasing(AA, bTemporal ? History : nullptr, View.ViewMatrices.GetViewProjectionMatrix(), Color);
 	if (History) History->FrameIndex.store(FrameIndex + 1);
-	WriteOutput(Color, V.OutputRect, Target);
+	WriteOutput(Color, V.OutputRect, Target, bDisplayEncode);
 }
 
 void RenderFamily_RenderThread(FRHICommandListImmediate& RHICmdList, FFamilySnapshot& Snapshot)

@@ -12,7 +12,7 @@ inline float Filmic(float X)
 }
 } // namespace
 
-void SceneStages::ApplyToneCurve(const FSceneViewFamily& Family, float Exposure, const FLinearColor& Tint, FColorPlanes& Color)
+void SceneStages::ApplyToneCurve(const FSceneViewFamily& Family, float Exposure, const FLinearColor& Tint, bool bDisplayEncode, FColorPlanes& Color)
 {
 	const bool bCurve = Family.EngineShowFlags.ToneCurve && Family.EngineShowFlags.Tonemapper && Family.EngineShowFlags.PostProcessing;
 	const int32 W = Color.Width;
@@ -27,17 +27,23 @@ void SceneStages::ApplyToneCurve(const FSceneViewFamily& Family, float Exposure,
 			if (bCurve)
 				for (int32 X = 0; X < W; ++X) P[X] = Filmic(P[X] * S);
 			else
-				for (int32 X = 0; X < W; ++X) P[X] *= S;
-			DisplayEncoding::EncodeSpan(P, W);
+				for (int32 X = 0; X < W; ++X) P[X] = FMath::Clamp(P[X] * S, 0.0f, 1.0f);
+			if (bDisplayEncode) DisplayEncoding::EncodeSpan(P, W);
 		}
 	});
 }
 
-void SceneStages::EncodeForDisplay(FColorPlanes& Color)
+void SceneStages::EncodeForDisplay(FColorPlanes& Color, bool bDisplayEncode)
 {
 	const int32 W = Color.Width;
 	float* Planes[3] = {Color.R.GetData(), Color.G.GetData(), Color.B.GetData()};
 	RenderParallel::ParallelFor(Color.Height, [&](int32 Y) {
-		for (float* Plane : Planes) DisplayEncoding::EncodeSpan(Plane + int64(Y) * W, W);
+		for (float* Plane : Planes)
+		{
+			float* P = Plane + int64(Y) * W;
+			if (bDisplayEncode) DisplayEncoding::EncodeSpan(P, W);
+			else
+				for (int32 X = 0; X < W; ++X) P[X] = FMath::Clamp(P[X], 0.0f, 1.0f);
+		}
 	});
 }

@@ -4,7 +4,11 @@
 #include "CanvasTypes.h"
 #include "Components/StaticMeshComponent.h"
 #include "Engine/StaticMesh.h"
+#include "Engine/DirectionalLight.h"
+#include "Engine/PointLight.h"
 #include "Engine/SkyLight.h"
+#include "Components/LightComponent.h"
+#include "Components/PointLightComponent.h"
 #include "Engine/StaticMeshActor.h"
 #include "Engine/TextureRenderTarget2D.h"
 #include "Engine/World.h"
@@ -320,6 +324,31 @@ TEST(SceneRendererTest, NoAntiAliasingLeavesOnlySurfaceValuesAndTemporalBlends)
 	FSceneFixture::FRender Spatial;
 	Spatial.AA = AAM_FXAA;
 	EXPECT_GT(CountBlends(F.Render(Spatial)), 10);
+}
+
+TEST(SceneRendererTest, LitSurfacesTakeDiffuseFromEachLightKind)
+{
+	// A face square to the camera, normal towards it: a directional light shining straight at it adds
+	// base x colour; a point light at the camera adds base x colour x its falloff at 150 units.
+	FSceneFixture F;
+	const FLinearColor Base(0.4f, 0.2f, 0.1f);
+	F.AddBox(FVector(300, 0, 0), FVector(3, 3, 3), MakeSurface(Base));
+	ADirectionalLight* Sun = F.World->SpawnActor<ADirectionalLight>(FVector(0, 0, 500), FRotator::ZeroRotator(), FActorSpawnParameters());
+	Sun->GetLightComponent()->SetIntensity(0.5f);
+	FSceneFixture::FRender R;
+	R.ViewMode = VMI_Lit;
+	R.FlagsOff = {TEXT("Specular")};
+	const int32 Centre = (H / 2) * W + W / 2;
+	EXPECT_TRUE(Near(F.Render(R)[Centre], Base * 0.5f, 0.002f));
+
+	APointLight* Lamp = F.World->SpawnActor<APointLight>(FVector(0, 0, 0), FRotator::ZeroRotator(), FActorSpawnParameters());
+	Lamp->PointLightComponent->SetIntensity(1.0f);
+	Lamp->PointLightComponent->SetAttenuationRadius(1000.0f);
+	const float Window = 1.0f - 0.15f * 0.15f;
+	const float Falloff = Window * Window / (150.0f * 150.0f * 1e-4f);
+	EXPECT_TRUE(Near(F.Render(R)[Centre], Base * (0.5f + Falloff), 0.002f));
+	R.FlagsOff = {TEXT("Specular"), TEXT("PointLights")};
+	EXPECT_TRUE(Near(F.Render(R)[Centre], Base * 0.5f, 0.002f));
 }
 
 namespace

@@ -3,10 +3,13 @@
 
 #include "Math/Plane.h"
 
-// Infinite (MinZ == MaxZ) or finite reversed-Z perspective, from half the horizontal field of view in radians.
+// Infinite (MinZ == MaxZ, or no MaxZ) or finite reversed-Z perspective, from half the horizontal field of view in
+// radians.
 struct FReversedZPerspectiveMatrix : public FMatrix
 {
-	FReversedZPerspectiveMatrix(double HalfFOV, double Width, double Height, double MinZ, double MaxZ = 0)
+	FReversedZPerspectiveMatrix(double HalfFOV, double Width, double Height, double MinZ)
+		: FReversedZPerspectiveMatrix(HalfFOV, HalfFOV, 1.0, Width / Height, MinZ, MinZ) {}
+	FReversedZPerspectiveMatrix(double HalfFOV, double Width, double Height, double MinZ, double MaxZ)
 		: FReversedZPerspectiveMatrix(HalfFOV, HalfFOV, 1.0, Width / Height, MinZ, MaxZ) {}
 	FReversedZPerspectiveMatrix(double HalfFOVX, double HalfFOVY, double MultFOVX, double MultFOVY, double MinZ, double MaxZ)
 		: FMatrix(FPlane(MultFOVX / FMath::Tan(HalfFOVX), 0, 0, 0), FPlane(0, MultFOVY / FMath::Tan(HalfFOVY), 0, 0),
