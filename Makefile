@@ -9,7 +9,7 @@ CMAKE_FLAGS ?=
 DEBIAN_PACKAGES := build-essential cmake ninja-build python3 pkg-config \
 	libgtest-dev libgmock-dev libbenchmark-dev \
 	libavformat-dev libavcodec-dev libavutil-dev libswscale-dev libswresample-dev ffmpeg \
-	libjpeg62-turbo-dev libyuv-dev
+	libjpeg62-turbo-dev libyuv-dev libpng-dev
 # What only the benchmarks need (Mesa's software rasteriser, the scene renderer's peer).
 BENCH_PACKAGES := libosmesa6-dev
 

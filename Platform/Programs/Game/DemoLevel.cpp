@@ -26,6 +26,7 @@ FDemoLevel::FDemoLevel(UWorld* InWorld) : World(InWorld)
 	RenderTarget->AddToRoot();
 	RenderTarget->InitCustomFormat(Width, Height, PF_FloatRGBA, false);
 	Scene = MakeUnique<FDemoScene>(World);
+	Viewport = MakeUnique<FDemoViewport>(World);
 	TickHandle = World->OnWorldTick.AddLambda([this](UWorld*, float DeltaSeconds) {
 		Paint(DeltaSeconds);
 		Scene->Tick(Time);

@@ -1,9 +1,11 @@
 // The demo level: a render target "DemoRenderTarget" that the level paints every frame (colour bars that scroll
-// and a box that bounces across them) and a tone on the main submix.
+// and a box that bounces across them), a 3D scene seen by player 0 with a small UI over the viewport, and a tone
+// on the main submix.
 #pragma once
 
 #include "CoreMinimal.h"
 #include "DemoScene.h"
+#include "DemoViewport.h"
 
 class UTextureRenderTarget2D;
 class UWorld;
@@ -25,4 +27,5 @@ private:
 	int32 ToneId = 0;
 	double Time = 0;
 	TUniquePtr<FDemoScene> Scene;
+	TUniquePtr<FDemoViewport> Viewport;
 };

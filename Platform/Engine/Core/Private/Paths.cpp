@@ -1,5 +1,6 @@
 #include "Misc/Paths.h"
 #include "HAL/FileManager.h"
+#include "HAL/PlatformMisc.h"
 #include "HAL/PlatformProcess.h"
 #include "Misc/CommandLine.h"
 
@@ -253,3 +254,5 @@ bool FPaths::MakePathRelativeTo(FString& InPath, const TCHAR* InRelativeTo)
 	InPath = Result;
 	return true;
 }
+
+FString FPaths::ScreenShotDir() { return ProjectSavedDir() + TEXT("Screenshots/") + FPlatformMisc::GetPlatformName() + TEXT("/"); }

@@ -1,4 +1,6 @@
 #include "HAL/PlatformMisc.h"
+#include "Misc/CommandLine.h"
+#include "Misc/ConfigCacheIni.h"
 #include "Misc/FileHelper.h"
 
 #include <mutex>
@@ -27,6 +29,11 @@ FString FPlatformMisc::GetDeviceMakeAndModel()
 		std::lock_guard<std::mutex> Lock(GDeviceMutex);
 		if (!GDeviceOverride.IsEmpty()) return GDeviceOverride;
 	}
+	// A machine can pose as another device: "-DeviceMakeAndModel=<make>|<model>", or the Engine configuration's
+	// [PlatformMisc] DeviceMakeAndModel.
+	FString Posed;
+	if (FParse::Value(FCommandLine::Get(), TEXT("-DeviceMakeAndModel="), Posed) && !Posed.IsEmpty()) return Posed;
+	if (GConfig && GConfig->GetString(TEXT("PlatformMisc"), TEXT("DeviceMakeAndModel"), Posed, GEngineIni) && !Posed.IsEmpty()) return Posed;
 	FString CpuInfo;
 	FFileHelper::LoadFileToString(CpuInfo, TEXT("/proc/cpuinfo"));
 	FString Make = CpuInfoValue(CpuInfo, TEXT("vendor_id"));

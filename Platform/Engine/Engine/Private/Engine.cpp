@@ -95,6 +95,7 @@ void UEngine::AddReferencedObjects(FReferenceCollector& Collector) { EngineSubsy
 void UGameEngine::Init()
 {
 	if (!GameWorld) SetGameWorld(UWorld::CreateWorld(EWorldType::Game, FName(TEXT("GameWorld"))));
+	CreateGameWindow();
 	UEngine::Init();
 }
 
@@ -109,6 +110,7 @@ void UGameEngine::SetGameWorld(UWorld* NewWorld)
 void UGameEngine::PreExit()
 {
 	UEngine::PreExit();
+	DestroyGameWindow();
 	if (GameWorld)
 	{
 		GameWorld->DestroyWorld();
@@ -120,4 +122,5 @@ void UGameEngine::Tick(float DeltaSeconds)
 {
 	if (GameWorld) GameWorld->Tick(DeltaSeconds);
 	UEngine::Tick(DeltaSeconds);
+	RedrawViewports();
 }

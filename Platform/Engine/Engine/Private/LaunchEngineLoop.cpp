@@ -2,6 +2,7 @@
 #include "Async/TaskGraphInterfaces.h"
 #include "CoreGlobals.h"
 #include "Engine/GameEngine.h"
+#include "Framework/Application/SlateApplication.h"
 #include "HAL/FileManager.h"
 #include "HAL/RunnableThread.h"
 #include "Interfaces/IPluginManager.h"
@@ -42,6 +43,7 @@ int32 FEngineLoop::PreInit(const TCHAR* CmdLine)
 	FConfigCacheIni::InitializeConfigSystem();
 	ProcessNewlyLoadedUObjects();
 	IPluginManager::Get().RefreshPluginsList();
+	FSlateApplication::Create();
 
 	TSet<FString> Owned;
 	for (const FString& Name : GetProjectModuleNames()) Owned.Add(Name);
@@ -102,6 +104,7 @@ void FEngineLoop::Tick()
 	FCoreDelegates::OnBeginFrame.Broadcast();
 	FTaskGraphInterface::Get().ProcessThreadUntilIdle(ENamedThreads::GameThread);
 	if (GEngine) GEngine->Tick(float(Delta));
+	if (FSlateApplication::IsInitialized()) FSlateApplication::Get().Tick(float(Delta));
 	OnRenderFrame().Broadcast();
 	FCoreDelegates::OnEndFrame.Broadcast();
 	++GFrameCounter;
@@ -115,6 +118,7 @@ void FEngineLoop::Exit()
 	// Work handed to the game thread before the exit still runs.
 	FTaskGraphInterface::Get().ProcessThreadUntilIdle(ENamedThreads::GameThread);
 	if (GEngine) GEngine->PreExit();
+	FSlateApplication::Shutdown();
 	FCoreDelegates::OnPreExit.Broadcast();
 	FModuleManager::Get().UnloadModulesAtShutdown();
 	if (GEngine)

@@ -11,6 +11,8 @@ class ENGINE_API FTextureResource : public FTexture
 public:
 	~FTextureResource() override = default;
 	virtual class FTextureRenderTargetResource* GetTextureRenderTargetResource() { return nullptr; }
+	// Render thread: the resource's texture (every texture here is two-dimensional); null before it is made.
+	FRHITexture* GetTexture2DRHI() const { return TextureRHI.GetReference(); }
 };
 
 class ENGINE_API FTextureRenderTargetResource : public FTextureResource, public FRenderTarget

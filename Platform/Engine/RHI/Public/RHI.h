@@ -1,6 +1,7 @@
 // The CPU RHI: globals, its frame counter and the seams through which tests shape its behaviour.
 #pragma once
 
+#include "DynamicRHI.h"
 #include "RHICommandList.h"
 #include "RHIGPUReadback.h"
 #include "RHIStaticStates.h"

@@ -11,7 +11,8 @@ struct CORE_API FPlatformMisc
 	static void RequestExit(bool bForce);
 	static int32 NumberOfCores();
 	static const TCHAR* GetPlatformName() { return TEXT("Windows"); }
-	// The device's description, "<make>|<model>": this machine's CPU vendor and model name.
+	// The device's description, "<make>|<model>": this machine's CPU vendor and model name, unless the command
+	// line's "-DeviceMakeAndModel=" or the Engine configuration's [PlatformMisc] DeviceMakeAndModel names another.
 	static FString GetDeviceMakeAndModel();
 	// Test seam: the description GetDeviceMakeAndModel returns from now on (empty: the machine's own again).
 	static void SetDeviceMakeAndModel(const FString& Description);

@@ -16,6 +16,8 @@ public:
 	// "-saveddir=" on the command line moves it, so that tests and runs keep their output apart.
 	static FString ProjectSavedDir();
 	static FString ProjectLogDir() { return ProjectSavedDir() + TEXT("Logs/"); }
+	// Where screenshots go: Saved/Screenshots/<platform>/.
+	static FString ScreenShotDir();
 	static FString ProjectIntermediateDir() { return ProjectDir() + TEXT("Intermediate/"); }
 	static FString ProjectUserDir() { return ProjectDir(); }
 	static FString EngineDir();

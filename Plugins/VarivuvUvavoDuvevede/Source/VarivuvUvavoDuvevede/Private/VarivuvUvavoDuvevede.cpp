@@ -365,20 +365,3 @@ bool UVarivuvUvavoDuvevede::StartRecordingRenderTargetWithPreset(UTextureRenderT
 	FRecordingRequest Request = MakeRequest(OutFilename, TargetFPS, Width, Height, EncoderSettings, true, false, false, -1.0f, false, nullptr);
 	return RunStartSequence(Request, [&] { return MakeRenderTargetSource(RenderTarget, Width, Height); });
 }
-
-// ---- the other recording kinds, the preview and screenshots arrive with their frame sources ----------------
-
-void UVarivuvUvavoDuvevede::MakeScreenshot(const FString& OutFilename, bool bShowUI) {}
-
-bool UVarivuvUvavoDuvevede::StartRecording(const FString& OutFilename, int32 TargetFPS, int32 Width, int32 Height,
-	FRuntimeEncoderSettings EncoderSettings, bool bRecordUI, bool bEnableAudioRecording, bool bFrameRateIndependent,
-	bool bAllowManualCaptureOnly, float LastSecondsToRecord, bool bPostponeEncoding, USoundSubmix* InSubmix)
-{
-	return false;
-}
-
-bool UVarivuvUvavoDuvevede::StartRecordingWithPreset(ERuntimeRecordingPreset Preset, const FString& OutFilename, bool bRecordUI)
-{
-	return false;
-}
-

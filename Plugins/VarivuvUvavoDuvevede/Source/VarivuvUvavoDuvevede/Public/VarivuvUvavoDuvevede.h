@@ -201,6 +201,8 @@ private:
 		ERenderChannel RenderChannel, UMaterialInterface* CustomPostProcessMaterial, const FRuntimeSelectiveRenderingSettings& Selective);
 	bool StartCameraRecordingWithPreset(UCameraComponent* Camera, ERuntimeRecordingPreset Preset, const FString& OutFilename,
 		ERenderChannel RenderChannel, UMaterialInterface* CustomPostProcessMaterial);
+	// The viewport with the widgets over it when bRecordUI is set, the game's picture alone otherwise.
+	static TSharedPtr<IRuntimeFrameSource, ESPMode::ThreadSafe> MakeViewportSource(int32 Width, int32 Height, bool bRecordUI);
 
 	// Read and written atomically: the pump clears it while game-thread calls may use it. Every call into the
 	// encoder goes through a reference of its own, taken with GetEncoder.

@@ -1,0 +1,15 @@
+#include "ViewportFrameSource.h"
+#include "FinalSceneColorViewExtension.h"
+
+FViewportFrameSource::FViewportFrameSource(int32 Width, int32 Height)
+	: Extension(FSceneViewExtensions::NewExtension<FFinalSceneColorViewExtension>().ToSharedPtr())
+{
+}
+
+FViewportFrameSource::~FViewportFrameSource() = default;
+
+TRefCountPtr<FRHITexture> FViewportFrameSource::GetFrameTexture() { return Extension->GetRenderTargetTexture(); }
+
+FIntPoint FViewportFrameSource::GetFrameSize() const { return Extension->GetRenderTargetSize(); }
+
+EPixelFormat FViewportFrameSource::GetPixelFormat() const { return GetFrameSize().X > 0 ? PF_FloatRGBA : PF_Unknown; }
