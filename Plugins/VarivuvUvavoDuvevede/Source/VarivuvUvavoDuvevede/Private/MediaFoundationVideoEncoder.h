@@ -54,6 +54,4 @@ private:
 	FCapturedVideoFrame ScaledFrame;
 	// Reused across packets that need converting to stereo at AudioSampleRate.
 	TArray<float> ConvertedAudio;
-
-	friend class FMediaFoundationVideoEncoderTestAccess;
 };
