@@ -5,6 +5,7 @@
 #include "ToneSource.h"
 #include "UObject/UObjectGlobals.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace
@@ -43,9 +44,22 @@ void FDemoLevel::Paint(float DeltaSeconds)
 	const double Phase = std::fmod(Time / 2.0, 2.0);
 	const int32 BoxX = int32((Phase < 1.0 ? Phase : 2.0 - Phase) * (Width - BoxSize));
 	const int32 BoxY = (Height - BoxSize) / 2 + int32(std::sin(Time * 3.0) * 120.0);
-	FRenderTargetWriter::EnqueueWrite(RenderTarget, [Scroll, BoxX, BoxY](int32 X, int32 Y) {
-		if (X >= BoxX && X < BoxX + BoxSize && Y >= BoxY && Y < BoxY + BoxSize) return FLinearColor(1.f, 1.f, 1.f);
-		const int32 Bar = ((X + Scroll) % Width) * int32(UE_ARRAY_COUNT(Bars)) / Width;
-		return Bars[Bar];
+	// Whole rows at a time: each bar is one run of one colour, and the box overwrites its span.
+	FRenderTargetWriter::EnqueueWriteRows(RenderTarget, [Scroll, BoxX, BoxY](int32 Y, FLinearColor* Row, int32 RowWidth) {
+		constexpr int32 NumBars = int32(UE_ARRAY_COUNT(Bars));
+		for (int32 X = 0; X < RowWidth;)
+		{
+			const int32 Shifted = (X + Scroll) % RowWidth;
+			const int32 Bar = Shifted * NumBars / RowWidth;
+			// The first shifted column of the next bar.
+			const int32 BarEnd = ((Bar + 1) * RowWidth + NumBars - 1) / NumBars;
+			const int32 Run = FMath::Min(BarEnd - Shifted, RowWidth - X);
+			std::fill(Row + X, Row + X + Run, Bars[Bar]);
+			X += Run;
+		}
+		if (Y >= BoxY && Y < BoxY + BoxSize)
+		{
+			std::fill(Row + FMath::Max(BoxX, 0), Row + FMath::Min(BoxX + BoxSize, RowWidth), FLinearColor(1.f, 1.f, 1.f));
+		}
 	});
 }

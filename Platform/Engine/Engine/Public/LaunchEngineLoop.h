@@ -20,6 +20,9 @@ public:
 	// A fixed frame time in seconds; 0 for real time. With bDriveClock, FPlatformTime follows the frames.
 	void SetFixedDeltaTime(double Seconds, bool bDriveClock);
 	double GetFixedDeltaTime() const { return FixedDeltaSeconds; }
+	// The game thread may tick one frame ahead of the render thread, except on a driven clock, where each frame
+	// is rendered before the next begins.
+	bool AllowsOneFrameThreadLag() const { return !bDriveClock; }
 	bool IsInitialized() const { return bInitialized; }
 
 	// Modules loaded by the last Init, in load order (engine, plug-ins, project).

@@ -4,6 +4,9 @@
 #include "Engine/World.h"
 #include "LaunchEngineLoop.h"
 #include "Tickable.h"
+#include "HAL/Event.h"
+#include "HAL/PlatformProcess.h"
+#include "RenderingThread.h"
 
 #include <gtest/gtest.h>
 
@@ -36,6 +39,31 @@ TEST(EngineLoop, FixedStepsDriveGameTimeAndTheClock)
 	EXPECT_DOUBLE_EQ(World->GetTimeSeconds(), 2.0);
 	EXPECT_FLOAT_EQ(World->GetDeltaSeconds(), 0.5f);
 	EXPECT_DOUBLE_EQ(FPlatformTime::Seconds() - ClockBefore, 2.0);
+}
+
+TEST(EngineLoop, TheGameThreadRunsAtMostOneFrameAheadOfTheRenderThreadInRealTime)
+{
+	FScopedTestEngine Engine;
+	ASSERT_TRUE(GIsThreadedRendering.load());
+	// On the driven clock every step waits for its own frame end.
+	const int32 Before = GetRenderCommandRunCount(TEXT("EndOfFrame"));
+	Engine.Step();
+	EXPECT_EQ(GetRenderCommandRunCount(TEXT("EndOfFrame")), Before + 1);
+
+	GEngineLoop.SetFixedDeltaTime(0, false);
+	ASSERT_TRUE(GEngineLoop.AllowsOneFrameThreadLag());
+	FEvent* Gate = FPlatformProcess::GetSynchEventFromPool(true);
+	ENQUEUE_RENDER_COMMAND(HeldFrame)([Gate](FRHICommandListImmediate&) { Gate->Wait(); });
+	// The render thread is held inside this frame, yet the game thread finishes its tick.
+	GEngineLoop.Tick();
+	EXPECT_EQ(GetRenderCommandRunCount(TEXT("EndOfFrame")), Before + 1);
+	Gate->Trigger();
+	// The next tick does not begin another frame before the held one has ended.
+	GEngineLoop.Tick();
+	EXPECT_GE(GetRenderCommandRunCount(TEXT("EndOfFrame")), Before + 2);
+	FlushRenderingCommands();
+	FPlatformProcess::ReturnSynchEventToPool(Gate);
+	GEngineLoop.SetFixedDeltaTime(1.0 / 60.0, true);
 }
 
 TEST(TimerManager, NextTickTimersNeverRunInTheTickThatSetThem)

@@ -107,6 +107,64 @@ void WriteTexel(EPixelFormat Format, const FLinearColor& C, uint8* T)
 	}
 }
 
+namespace
+{
+#if defined(__x86_64__)
+__attribute__((target("f16c"))) void HalfRowF16C(const FLinearColor* Colors, int32 Count, uint8* Texels)
+{
+	const float* In = &Colors[0].R;
+	int32 I = 0;
+	for (; I + 2 <= Count; I += 2)
+	{
+		const __m128i Halves = _mm256_cvtps_ph(_mm256_loadu_ps(In + 4 * I), _MM_FROUND_TO_NEAREST_INT);
+		_mm_storeu_si128(reinterpret_cast<__m128i*>(Texels + 8 * I), Halves);
+	}
+	for (; I < Count; ++I) WriteTexel(PF_FloatRGBA, Colors[I], Texels + 8 * I);
+}
+
+__attribute__((target("sse4.1"))) void ByteRowSSE41(const FLinearColor* Colors, int32 Count, uint8* Texels, bool bSwapRedBlue)
+{
+	const __m128 Zero = _mm_setzero_ps(), One = _mm_set1_ps(1.f), Scale = _mm_set1_ps(255.f), Half = _mm_set1_ps(0.5f);
+	for (int32 I = 0; I < Count; ++I)
+	{
+		__m128 V = _mm_loadu_ps(&Colors[I].R);
+		if (bSwapRedBlue) V = _mm_shuffle_ps(V, V, _MM_SHUFFLE(3, 0, 1, 2));
+		const __m128i Q = _mm_cvttps_epi32(_mm_add_ps(_mm_mul_ps(_mm_min_ps(_mm_max_ps(V, Zero), One), Scale), Half));
+		const int32 Packed = _mm_cvtsi128_si32(_mm_packus_epi16(_mm_packus_epi32(Q, Q), Q));
+		std::memcpy(Texels + 4 * I, &Packed, 4);
+	}
+}
+
+bool HasSSE41()
+{
+	static const bool bHas = [] {
+		__builtin_cpu_init();
+		return __builtin_cpu_supports("sse4.1") != 0;
+	}();
+	return bHas;
+}
+#endif
+} // namespace
+
+void WriteTexelRow(EPixelFormat Format, const FLinearColor* Colors, int32 Count, uint8* Texels)
+{
+	static_assert(sizeof(FLinearColor) == 4 * sizeof(float), "rows of FLinearColor are rows of floats");
+#if defined(__x86_64__)
+	if (Format == PF_FloatRGBA && HasF16C())
+	{
+		HalfRowF16C(Colors, Count, Texels);
+		return;
+	}
+	if ((Format == PF_B8G8R8A8 || Format == PF_R8G8B8A8) && HasSSE41())
+	{
+		ByteRowSSE41(Colors, Count, Texels, Format == PF_B8G8R8A8);
+		return;
+	}
+#endif
+	const int32 Bytes = GetPixelFormatBytes(Format);
+	for (int32 I = 0; I < Count; ++I) WriteTexel(Format, Colors[I], Texels + int64(I) * Bytes);
+}
+
 float LinearToSRGB(float L)
 {
 	if (!(L > 0.f)) return 0.f;

@@ -27,6 +27,8 @@ struct RHI_API FFloat16
 RHI_API FLinearColor ReadTexel(EPixelFormat Format, const uint8* Texel);
 // The reverse: 8-bit channels are clamped to [0, 1] and rounded to the nearest step.
 RHI_API void WriteTexel(EPixelFormat Format, const FLinearColor& Color, uint8* Texel);
+// Count texels written as WriteTexel writes each (not-a-number becomes 0 in 8-bit channels), a row at a time.
+RHI_API void WriteTexelRow(EPixelFormat Format, const FLinearColor* Colors, int32 Count, uint8* Texels);
 
 // Linear light to display colour (the sRGB curve), per channel, for values in [0, 1].
 RHI_API float LinearToSRGB(float Linear);

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstring>
 
 namespace
@@ -17,7 +18,7 @@ protected:
 	void SetUp() override { FRHICPUDevice::ResetSimulation(); }
 	FRHICommandListImmediate& RHICmdList = FRHICommandListExecutor::GetImmediateCommandList();
 
-	void Draw(FRHITexture* Target, FRHITexture* Source, FRHIPixelShader* Shader, ESamplerFilter Filter)
+	void Draw(FRHITexture* Target, FRHITexture* Source, FRHIPixelShader* Shader, ESamplerFilter Filter, FIntPoint Size = FIntPoint(0, 0))
 	{
 		TRefCountPtr<FRHIVertexShader> VS(new FRHIVertexShader(TEXT("VS")));
 		RHICmdList.BeginRenderPass(FRHIRenderPassInfo(Target, ERenderTargetActions::Load_Store), TEXT("Pass"));
@@ -29,8 +30,8 @@ protected:
 		RHICmdList.SetPixelShaderTexture(0, Source);
 		RHICmdList.SetPixelShaderSampler(0, Filter == SF_Point ? TStaticSamplerState<SF_Point>::GetRHI() : TStaticSamplerState<SF_Bilinear>::GetRHI());
 		FRHITexturedRect Rect;
-		Rect.SizeX = float(Target->GetSizeXY().X);
-		Rect.SizeY = float(Target->GetSizeXY().Y);
+		Rect.SizeX = float(Size.X > 0 ? Size.X : Target->GetSizeXY().X);
+		Rect.SizeY = float(Size.Y > 0 ? Size.Y : Target->GetSizeXY().Y);
 		RHICmdList.DrawTexturedRect(Rect);
 		RHICmdList.EndRenderPass();
 	}
@@ -104,5 +105,126 @@ TEST_F(RHITest, FastPathsGiveTheSamePixelsAsTheGeneralSampler)
 		EXPECT_EQ(std::memcmp(Fast->GetData(), General->GetData(), size_t(Fast->GetDataSize())), 0);
 	}
 	EXPECT_EQ(FRHICPUDevice::GetDrawRecords().Num(), 4);
+}
+
+// What a draw of the whole target must give at pixel (X, Y): the sampled colour in double precision through the
+// shader's curve, rounded to 8 bits.
+uint32 ReferenceTexel(const FRHITexture& Source, FIntPoint Target, int32 X, int32 Y, ESamplerFilter Filter, bool bSRGB)
+{
+	const FIntPoint E = Source.GetSizeXY();
+	const int32 Bytes = GetPixelFormatBytes(Source.GetFormat());
+	auto Fetch = [&](int32 TX, int32 TY) {
+		TX = FMath::Clamp(TX, 0, E.X - 1);
+		TY = FMath::Clamp(TY, 0, E.Y - 1);
+		return ReadTexel(Source.GetFormat(), Source.GetData() + (int64(TY) * E.X + TX) * Bytes);
+	};
+	const double U = (X + 0.5) / Target.X * E.X, V = (Y + 0.5) / Target.Y * E.Y;
+	double C[4];
+	if (Filter == SF_Point)
+	{
+		const FLinearColor T = Fetch(int32(std::floor(U)), int32(std::floor(V)));
+		C[0] = T.R; C[1] = T.G; C[2] = T.B; C[3] = T.A;
+	}
+	else
+	{
+		// Coordinates within rounding of a texel centre are on it.
+		auto Snapped = [](double C) { return std::abs(C - std::round(C)) < 1e-6 ? std::round(C) : C; };
+		const double SU = Snapped(U - 0.5), SV = Snapped(V - 0.5);
+		const int32 X0 = int32(std::floor(SU)), Y0 = int32(std::floor(SV));
+		const double WX = SU - X0, WY = SV - Y0;
+		const FLinearColor T[4] = {Fetch(X0, Y0), Fetch(X0 + 1, Y0), Fetch(X0, Y0 + 1), Fetch(X0 + 1, Y0 + 1)};
+		// A texel of weight 0 takes no part, so a not-a-number neighbour stays out of a texel-centre sample.
+		auto Mix = [&](float FLinearColor::*Channel) {
+			const double Top = WX == 0 ? T[0].*Channel : T[0].*Channel + (T[1].*Channel - T[0].*Channel) * WX;
+			const double Bottom = WX == 0 ? T[2].*Channel : T[2].*Channel + (T[3].*Channel - T[2].*Channel) * WX;
+			return WY == 0 ? Top : Top + (Bottom - Top) * WY;
+		};
+		C[0] = Mix(&FLinearColor::R); C[1] = Mix(&FLinearColor::G); C[2] = Mix(&FLinearColor::B); C[3] = Mix(&FLinearColor::A);
+	}
+	uint32 Packed = 0;
+	for (int32 I = 0; I < 4; ++I)
+	{
+		double L = std::isnan(C[I]) ? 0.0 : FMath::Clamp(C[I], 0.0, 1.0);
+		if (bSRGB && I < 3) L = L <= 0.0031308 ? L * 12.92 : 1.055 * std::pow(L, 1.0 / 2.4) - 0.055;
+		Packed |= uint32(std::floor(L * 255.0 + 0.5)) << (8 * I);
+	}
+	return Packed; // R, G, B, A from the low byte up
+}
+
+TEST_F(RHITest, ScaledDrawsMatchTheSampledColourForEverySourceFormatFilterAndCurve)
+{
+	// Sizes that scale up, down and unevenly; the largest is split over the draw workers.
+	const FIntPoint Cases[][2] = {{{7, 5}, {16, 9}}, {{64, 36}, {24, 14}}, {{160, 90}, {512, 288}}, {{33, 19}, {33, 19}}};
+	for (const auto& Case : Cases)
+	{
+		for (const EPixelFormat Format : {PF_B8G8R8A8, PF_R8G8B8A8, PF_FloatRGBA})
+		{
+			FTextureRHIRef Source = MakeTexture(Case[0], Format, TEXT("Source"));
+			for (int32 Y = 0; Y < Case[0].Y; ++Y)
+			{
+				for (int32 X = 0; X < Case[0].X; ++X)
+				{
+					// Out-of-range and not-a-number half floats too.
+					const float R = float((X * 37 + Y * 11) % 97) / 80.0f - 0.1f;
+					const float B = (X + Y) % 13 == 0 ? NAN : float(Y) / Case[0].Y;
+					WriteTexel(Format, FLinearColor(R, float(X) / Case[0].X, B, float((X * Y) % 7) / 6.0f),
+						Source->GetData() + (int64(Y) * Case[0].X + X) * GetPixelFormatBytes(Format));
+				}
+			}
+			for (const EPixelFormat TargetFormat : {PF_B8G8R8A8, PF_R8G8B8A8})
+			{
+				for (const FRHIPixelShader::EKind Kind : {FRHIPixelShader::EKind::Copy, FRHIPixelShader::EKind::LinearToSRGB})
+				{
+					for (const ESamplerFilter Filter : {SF_Point, SF_Bilinear})
+					{
+						TRefCountPtr<FRHIPixelShader> Shader(new FRHIPixelShader(TEXT("PS"), Kind));
+						FTextureRHIRef Target = MakeTexture(Case[1], TargetFormat, TEXT("Target"));
+						Draw(Target, Source, Shader, Filter);
+						const bool bSRGB = Kind == FRHIPixelShader::EKind::LinearToSRGB;
+						int32 Worst = 0;
+						FIntPoint At(0, 0);
+						for (int32 Y = 0; Y < Case[1].Y; ++Y)
+						{
+							for (int32 X = 0; X < Case[1].X; ++X)
+							{
+								const uint32 Want = ReferenceTexel(*Source, Case[1], X, Y, Filter, bSRGB);
+								const uint8* Got = Target->GetData() + (int64(Y) * Case[1].X + X) * 4;
+								const int32 Order[4] = {TargetFormat == PF_B8G8R8A8 ? 2 : 0, 1, TargetFormat == PF_B8G8R8A8 ? 0 : 2, 3};
+								for (int32 I = 0; I < 4; ++I)
+								{
+									const int32 Error = std::abs(int32(Got[Order[I]]) - int32((Want >> (8 * I)) & 0xFF));
+									if (Error > Worst)
+									{
+										Worst = Error;
+										At = FIntPoint(X, Y);
+									}
+								}
+							}
+						}
+						EXPECT_LE(Worst, 1) << TCHAR_TO_UTF8(GetPixelFormatString(Format)) << " " << Case[0].X << "x" << Case[0].Y << " -> "
+							<< TCHAR_TO_UTF8(GetPixelFormatString(TargetFormat)) << " " << Case[1].X << "x" << Case[1].Y << (bSRGB ? " sRGB" : " copy")
+							<< (Filter == SF_Point ? " point" : " bilinear") << " at " << At.X << "," << At.Y;
+					}
+				}
+			}
+		}
+	}
+}
+
+TEST(PixelFormatTest, RowsAreWrittenAsEachTexelIs)
+{
+	// An odd count leaves a texel after the pairs of the half-float row.
+	TArray<FLinearColor> Colors;
+	for (int32 I = 0; I < 37; ++I) Colors.Add(FLinearColor(I / 20.0f - 0.3f, 1.0f / (I + 1), 65504.0f * (I % 3), I * 0.0371f));
+	for (const EPixelFormat Format : {PF_B8G8R8A8, PF_R8G8B8A8, PF_FloatRGBA})
+	{
+		const int32 Bytes = GetPixelFormatBytes(Format);
+		TArray<uint8> Row, Each;
+		Row.SetNumZeroed(Colors.Num() * Bytes);
+		Each.SetNumZeroed(Colors.Num() * Bytes);
+		WriteTexelRow(Format, Colors.GetData(), Colors.Num(), Row.GetData());
+		for (int32 I = 0; I < Colors.Num(); ++I) WriteTexel(Format, Colors[I], Each.GetData() + I * Bytes);
+		EXPECT_EQ(std::memcmp(Row.GetData(), Each.GetData(), size_t(Row.Num())), 0) << TCHAR_TO_UTF8(GetPixelFormatString(Format));
+	}
 }
 } // namespace

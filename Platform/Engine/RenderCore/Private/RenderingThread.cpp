@@ -203,3 +203,11 @@ void FinishRenderFrame()
 	EnqueueEndOfRenderFrame();
 	FlushRenderingCommands();
 }
+
+void FFrameEndSync::Sync(bool bAllowOneFrameThreadLag)
+{
+	Fences[Current].BeginFence();
+	if (bAllowOneFrameThreadLag) Current = 1 - Current;
+	// The other fence belongs to the frame before (a fence never begun counts as passed).
+	Fences[Current].Wait();
+}

@@ -76,3 +76,17 @@ private:
 // calls this once per frame, so each game frame sees the render frame before it complete).
 RENDERCORE_API void EnqueueEndOfRenderFrame();
 RENDERCORE_API void FinishRenderFrame();
+
+// The game thread's end-of-frame synchronisation with the render thread: a fence behind each frame's commands.
+// With one frame of thread lag allowed the game thread waits only for the frame before to finish rendering, so
+// it can tick frame N + 1 while the render thread works on frame N, and never gets further ahead than that.
+class RENDERCORE_API FFrameEndSync
+{
+public:
+	// Game thread, once per frame, after the frame's render commands are enqueued.
+	void Sync(bool bAllowOneFrameThreadLag);
+
+private:
+	FRenderCommandFence Fences[2];
+	int32 Current = 0;
+};

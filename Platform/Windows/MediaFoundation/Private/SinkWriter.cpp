@@ -136,7 +136,11 @@ public:
 			if (!S.Stream) return E_OUTOFMEMORY;
 			S.Stream->time_base = S.Codec->time_base;
 			avcodec_parameters_from_context(S.Stream->codecpar, S.Codec);
-			if (S.Target.bVideo) S.Stream->sample_aspect_ratio = S.Codec->sample_aspect_ratio;
+			if (S.Target.bVideo)
+			{
+				S.Stream->sample_aspect_ratio = S.Codec->sample_aspect_ratio;
+				S.Stream->avg_frame_rate = S.Codec->framerate;
+			}
 		}
 		const int Header = avformat_write_header(Format, nullptr);
 		if (Header < 0) return HResultFromAvError(Header);

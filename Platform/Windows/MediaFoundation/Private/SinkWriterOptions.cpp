@@ -168,10 +168,14 @@ void ApplyVideoEncoderOptions(const FVideoEncoderOptions& O, AVCodecContext* C, 
 	{
 		av_dict_set(Private, "profile", O.ProfileName, 0);
 		av_dict_set(Private, "preset", O.Preset, 0);
+		// The stream's timing information declares the frame rate (constant-rate input), not the 90 kHz time
+		// base, which would tell players 90000 frames per second; the samples keep their own times.
+		std::string Params = "force-cfr=1";
 		// The stream signals the asked profile whatever the preset leaves out: x264 names the lowest profile its
 		// tools need, so main and high keep CABAC, and high the 8x8 transform.
-		if (O.Profile == eAVEncH264VProfile_High) av_dict_set(Private, "x264-params", "cabac=1:8x8dct=1", 0);
-		else if (O.Profile == eAVEncH264VProfile_Main) av_dict_set(Private, "x264-params", "cabac=1", 0);
+		if (O.Profile == eAVEncH264VProfile_High) Params += ":cabac=1:8x8dct=1";
+		else if (O.Profile == eAVEncH264VProfile_Main) Params += ":cabac=1";
+		av_dict_set(Private, "x264-params", Params.c_str(), 0);
 		if (O.bLowLatency) av_dict_set(Private, "tune", "zerolatency", 0);
 	}
 	Description = std::string("profile=") + O.ProfileName + " " + Line + " preset=" + O.Preset +

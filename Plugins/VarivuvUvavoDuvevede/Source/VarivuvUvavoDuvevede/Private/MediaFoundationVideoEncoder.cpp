@@ -26,6 +26,9 @@ void SafeRelease(T*& Object)
 }
 
 constexpr uint32 AudioChannels = 2;
+// Video sample buffers kept for reuse: enough for the samples the sink writer queues in real time; a writer
+// further behind gets buffers of its own that are freed after use.
+constexpr int32 MaxPooledSampleBuffers = 4;
 // 192 kbit/s.
 constexpr uint32 AudioAverageBytesPerSecond = 24000;
 // AAC LC, level 2.
@@ -58,6 +61,11 @@ void FMediaFoundationVideoEncoder::ReleaseMediaObjects()
 	SafeRelease(AudioInputType);
 	SafeRelease(AudioOutputType);
 	SafeRelease(SinkWriter);
+	for (IMFMediaBuffer*& Buffer : SampleBuffers)
+	{
+		SafeRelease(Buffer);
+	}
+	SampleBuffers.Empty();
 }
 
 bool FMediaFoundationVideoEncoder::OpenWriter()
@@ -281,7 +289,7 @@ bool FMediaFoundationVideoEncoder::WriteI420Sample(int64 Duration)
 	IMFMediaBuffer* Buffer = nullptr;
 	IMFSample* Sample = nullptr;
 	bool bWritten = false;
-	if (SUCCEEDED(MFCreateMemoryBuffer(DWORD(Length), &Buffer)))
+	if (SUCCEEDED(TakeSampleBuffer(DWORD(Length), &Buffer)))
 	{
 		DWORD MaxLength = 0;
 		BYTE* Data = nullptr;
@@ -297,6 +305,28 @@ bool FMediaFoundationVideoEncoder::WriteI420Sample(int64 Duration)
 	SafeRelease(Buffer);
 	SafeRelease(Sample);
 	return bWritten;
+}
+
+HRESULT FMediaFoundationVideoEncoder::TakeSampleBuffer(DWORD Length, IMFMediaBuffer** Buffer)
+{
+	for (IMFMediaBuffer* Pooled : SampleBuffers)
+	{
+		DWORD MaxLength = 0;
+		Pooled->AddRef();
+		if (Pooled->Release() == 1 && SUCCEEDED(Pooled->GetMaxLength(&MaxLength)) && MaxLength >= Length)
+		{
+			Pooled->AddRef();
+			*Buffer = Pooled;
+			return S_OK;
+		}
+	}
+	const HRESULT Result = MFCreateMemoryBuffer(Length, Buffer);
+	if (SUCCEEDED(Result) && SampleBuffers.Num() < MaxPooledSampleBuffers)
+	{
+		(*Buffer)->AddRef();
+		SampleBuffers.Add(*Buffer);
+	}
+	return Result;
 }
 
 bool FMediaFoundationVideoEncoder::WriteAudio(const FCapturedAudioPacket& Packet)

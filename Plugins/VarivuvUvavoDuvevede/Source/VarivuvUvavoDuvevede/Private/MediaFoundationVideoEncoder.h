@@ -31,6 +31,9 @@ protected:
 
 private:
 	bool WriteI420Sample(int64 Duration);
+	// A memory buffer of at least Length bytes for one video sample (one reference for the caller): a pooled one
+	// that the sink writer has let go of, else a new one.
+	HRESULT TakeSampleBuffer(DWORD Length, IMFMediaBuffer** Buffer);
 	// A frame of another size than the stream's, scaled to the stream's size into ScaledFrame.
 	const FCapturedVideoFrame& FitFrame(const FCapturedVideoFrame& Frame);
 	void ReleaseMediaObjects();
@@ -54,4 +57,7 @@ private:
 	FCapturedVideoFrame ScaledFrame;
 	// Reused across packets that need converting to stereo at AudioSampleRate.
 	TArray<float> ConvertedAudio;
+	// Video sample buffers of this writer, one reference each; a buffer whose only reference is the pool's is
+	// free again (the sink writer releases a sample's buffer once its encoder has taken the picture).
+	TArray<IMFMediaBuffer*> SampleBuffers;
 };

@@ -158,6 +158,12 @@ void FRuntimeVideoEncoder::PushAudio(const FCapturedAudioPacket& Packet)
 		return;
 	}
 	AudioRing.Push(Packet);
+	// The thread sleeps while both rings are empty; a packet wakes it as a frame does, so it takes each one as
+	// soon as it arrives (before the first frame opens the writer too, when it is discarded).
+	if (!bLastSecondsMode.load())
+	{
+		WakeEvent->Trigger();
+	}
 }
 
 bool FRuntimeVideoEncoder::StopEncoder()
@@ -221,7 +227,8 @@ uint32 FRuntimeVideoEncoder::DrainQueues()
 		}
 
 		FCapturedVideoFrame Frame;
-		if (VideoRing.Pop(Frame))
+		const bool bTookFrame = VideoRing.Pop(Frame);
+		if (bTookFrame)
 		{
 			if (bLastSecondsMode.load())
 			{
@@ -255,10 +262,12 @@ uint32 FRuntimeVideoEncoder::DrainQueues()
 			}
 		}
 
+		bool bTookPacket = false;
 		if (bEnableAudio && HasAudioSupport())
 		{
 			FCapturedAudioPacket Packet;
-			if (AudioRing.Pop(Packet))
+			bTookPacket = AudioRing.Pop(Packet);
+			if (bTookPacket)
 			{
 				if (bLastSecondsMode.load())
 				{
@@ -273,6 +282,13 @@ uint32 FRuntimeVideoEncoder::DrainQueues()
 					return ResultAudioFailed;
 				}
 			}
+		}
+
+		// Both rings empty: nothing to do until a push or the stop triggers the event. A trigger between the
+		// empty rings and the wait stays pending, so no item waits for the next one.
+		if (!bTookFrame && !bTookPacket)
+		{
+			WakeEvent->Wait();
 		}
 	}
 	return ResultOk;

@@ -126,7 +126,8 @@ protected:
 	FRunnableThread* Thread = nullptr;
 	// What the thread runs: EncoderRun, reached without a virtual call.
 	TUniquePtr<FRunnable> ThreadBody;
-	// Auto-reset: one trigger releases one wait, and a trigger with no waiter stays pending.
+	// Auto-reset: one trigger releases one wait, and a trigger with no waiter stays pending. Pushes (outside the
+	// last-seconds mode) and the stop trigger it; the thread waits on it whenever both rings are empty.
 	FEvent* WakeEvent = nullptr;
 	// EncoderRun returns at its next check.
 	std::atomic<int32> bExitRequested{0};

@@ -20,6 +20,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdio>
 #include <cmath>
 #include <filesystem>
 #include <functional>
@@ -93,7 +94,25 @@ public:
 	static void Finalize(FRuntimeVideoEncoder& E) { (E.*Member(FEncoderFinalize()))(); }
 	static void Release(FRuntimeVideoEncoder& E) { (E.*Member(FEncoderReleaseWriter()))(); }
 	static bool WriterOpen(const FRuntimeVideoEncoder& E) { return (E.*Member(FEncoderWriterOpen())).load() != 0; }
+	// The operating system's id of the encoder thread (0 before it has started or after it ended).
+	static uint32 ThreadId(const FRuntimeVideoEncoder& E)
+	{
+		const FRunnableThread* Thread = E.*Member(FEncoderThread());
+		return Thread ? Thread->GetThreadID() : 0;
+	}
 };
+
+// CPU time that one thread of this process has run, in seconds, by the scheduler's own count; -1 when unknown.
+inline double ThreadCpuSeconds(uint32 ThreadId)
+{
+	const std::string Path = "/proc/self/task/" + std::to_string(ThreadId) + "/schedstat";
+	FILE* File = std::fopen(Path.c_str(), "r");
+	if (!File) return -1;
+	unsigned long long Nanoseconds = 0;
+	const bool bRead = std::fscanf(File, "%llu", &Nanoseconds) == 1;
+	std::fclose(File);
+	return bRead ? double(Nanoseconds) * 1e-9 : -1;
+}
 
 class FMediaFoundationVideoEncoderTestAccess
 {

@@ -143,8 +143,8 @@ TEST_F(RecorderTest, ManualCaptureOnlyTimesFramesByCountAndRecordsNoAudio)
 	ASSERT_TRUE(Read.bHasVideo);
 	EXPECT_FALSE(Read.bHasAudio);
 	EXPECT_GE(Read.Video.Frames, Requested - 4);
-	// Frames follow each other at exactly one interval, whatever their capture times.
-	EXPECT_NEAR(Read.Video.Span, double(Read.Video.Frames - 1) / 30.0, 0.002);
+	// Frames follow each other at exactly one interval, whatever their capture times, and the last lasts one too.
+	EXPECT_NEAR(Read.Video.Span, double(Read.Video.Frames) / 30.0, 0.002);
 	EXPECT_FALSE(Recorder->CaptureSingleFrame());
 }
 

@@ -127,6 +127,8 @@ FReadBackFile ReadRecording(const std::string& Path, const std::vector<std::pair
 	for (auto& P : Pictures) Result.Colours.push_back(std::move(P.second));
 	if (Result.Video.Frames > 0)
 	{
+		// The decoder takes the rate from the stream's own timing information (0 when it declares none).
+		Result.Video.DeclaredFrameRate = Video.Context->framerate.den > 0 ? av_q2d(Video.Context->framerate) : 0.0;
 		Result.Video.Span = Video.End - Video.First;
 		Result.Video.Start = Video.First;
 		Result.Video.End = Video.End;

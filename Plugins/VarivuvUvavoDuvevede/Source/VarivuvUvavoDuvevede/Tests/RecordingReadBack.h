@@ -17,6 +17,8 @@ struct FReadBackStream
 	// Decoded video frames, or decoded audio frames (in samples per channel) for audio.
 	int64_t Frames = 0;
 	int64_t AudioSamples = 0;
+	// Video: frames per second as the H.264 stream's timing information declares them.
+	double DeclaredFrameRate = 0;
 	// The largest sample magnitude of the decoded audio after its first 0.1 seconds (the coder's start-up).
 	float AudioPeak = 0;
 	// From the first presented sample to the end of the last, in seconds.

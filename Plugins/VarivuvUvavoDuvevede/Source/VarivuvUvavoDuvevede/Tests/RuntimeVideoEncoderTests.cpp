@@ -1,5 +1,7 @@
 #include "EncoderTestSupport.h"
 #include "EncoderFactory.h"
+#include "RecordingReadBack.h"
+#include "VarivuvUvavoDuvevede.h"
 #include "Misc/CommandLine.h"
 #include "Misc/Paths.h"
 
@@ -471,4 +473,61 @@ TEST_F(RuntimeVideoEncoder, FullFileSystemEndsTheThread)
 	EXPECT_TRUE(bFinished);
 	Encoder->StopEncoder();
 	EXPECT_EQ(FMediaFoundationTestHooks::GetStartupBalance(), 0);
+}
+
+TEST_F(RuntimeVideoEncoder, TheThreadSleepsThroughAnIdleRecording)
+{
+	TSharedPtr<FMediaFoundationVideoEncoder, ESPMode::ThreadSafe> Encoder = MakeEncoder();
+	ASSERT_TRUE(Encoder->SetupEncoder(W, H, 30, FRuntimeEncoderSettings(), false, false, -1.f, Folder + TEXT("idle")));
+	ASSERT_TRUE(Encoder->StartEncoder());
+	FPumpOptions O;
+	O.Frames = 3;
+	Pump(*Encoder, O);
+	ASSERT_TRUE(WaitFor([&] { return FTestAccess::VideoQueued(*Encoder) == 0 && FTestAccess::ThreadId(*Encoder) != 0; }));
+	const uint32 Thread = FTestAccess::ThreadId(*Encoder);
+	const double Before = ThreadCpuSeconds(Thread);
+	ASSERT_GE(Before, 0.0);
+	// The idle second itself is what is measured: a thread that polls the empty rings runs through all of it.
+	std::this_thread::sleep_for(std::chrono::seconds(1));
+	const double Busy = ThreadCpuSeconds(Thread) - Before;
+	EXPECT_LT(Busy, 0.05);
+
+	// Frames after the pause wake it again, and the file holds them all.
+	O.Start = 2 * Second;
+	Pump(*Encoder, O);
+	Encoder->StopEncoder();
+	const FReadBackFile File = ReadRecording(ToStd(Folder + TEXT("idle.mp4")));
+	ASSERT_TRUE(File.bHasVideo);
+	EXPECT_EQ(File.Video.Frames, 6);
+}
+
+TEST_F(RuntimeVideoEncoder, TheStreamDeclaresTheFrameRateOfEveryPreset)
+{
+	// Each preset's rate and encoder settings, in both timing modes; small frames, as the size does not enter the
+	// stream's timing.
+	using P = ERuntimeRecordingPreset;
+	for (const P Preset : {P::DefaultQuality, P::HighQuality, P::Performance, P::Quality2K, P::Quality2K_60FPS, P::Quality4K, P::Quality4K_60FPS})
+	{
+		for (const bool bFrameRateIndependent : {false, true})
+		{
+			int32 Fps = -1, Width = -1, Height = -1;
+			FRuntimeEncoderSettings Settings;
+			float ScreenPercentage = 100.f;
+			UVarivuvUvavoDuvevede::ResolvePreset(Preset, Fps, Width, Height, Settings, ScreenPercentage);
+			const FString Name = FString::Printf(TEXT("preset%d_%d"), int32(Preset), bFrameRateIndependent ? 1 : 0);
+			TSharedPtr<FMediaFoundationVideoEncoder, ESPMode::ThreadSafe> Encoder = MakeEncoder();
+			ASSERT_TRUE(Encoder->SetupEncoder(W, H, Fps, Settings, bFrameRateIndependent, false, -1.f, Folder + Name));
+			ASSERT_TRUE(Encoder->StartEncoder());
+			FPumpOptions O;
+			O.Frames = 12;
+			O.Fps = Fps;
+			Pump(*Encoder, O);
+			Encoder->StopEncoder();
+			const FReadBackFile File = ReadRecording(ToStd(Folder + Name + TEXT(".mp4")));
+			ASSERT_TRUE(File.bHasVideo) << ToStd(Name);
+			EXPECT_EQ(File.Video.Frames, 12) << ToStd(Name);
+			EXPECT_NEAR(File.Video.DeclaredFrameRate, double(Fps), 1e-6) << ToStd(Name);
+			EXPECT_NEAR(File.Video.Span, 12.0 / Fps, 0.5 / Fps) << ToStd(Name);
+		}
+	}
 }

@@ -1,0 +1,141 @@
+#include "RHIDrawWorkers.h"
+
+#include <algorithm>
+#include <condition_variable>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+namespace
+{
+// A GPU's worth of parallelism without crowding out the game, encoder and writer threads.
+constexpr int32 MaxThreads = 8;
+
+thread_local bool GIsDrawWorker = false;
+
+struct FJob
+{
+	const std::function<void(int32, int32)>* Body = nullptr;
+	int32 Count = 0;
+	int32 Shares = 0;
+	std::atomic<int32> NextShare{0};
+	// Guarded by the pool's mutex: shares finished, and workers still holding this job.
+	int32 Finished = 0;
+	int32 Holders = 0;
+
+	// Takes shares until none is left; returns how many this thread ran.
+	int32 RunShares()
+	{
+		int32 Ran = 0;
+		for (int32 Share = NextShare.fetch_add(1); Share < Shares; Share = NextShare.fetch_add(1))
+		{
+			const int32 Begin = int32(int64(Count) * Share / Shares);
+			const int32 End = int32(int64(Count) * (Share + 1) / Shares);
+			(*Body)(Begin, End);
+			++Ran;
+		}
+		return Ran;
+	}
+};
+
+class FDrawWorkerPool
+{
+public:
+	static FDrawWorkerPool& Get()
+	{
+		static FDrawWorkerPool Pool;
+		return Pool;
+	}
+
+	int32 NumThreads() const { return int32(Threads.size()) + 1; }
+
+	void Run(FJob& Job)
+	{
+		std::unique_lock<std::mutex> Lock(Mutex);
+		// One draw at a time: a second caller (a test thread beside the render thread) waits its turn.
+		Idle.wait(Lock, [this] { return Current == nullptr; });
+		Current = &Job;
+		++Generation;
+		Lock.unlock();
+		Wake.notify_all();
+
+		const int32 Ran = Job.RunShares();
+		Lock.lock();
+		Job.Finished += Ran;
+		Done.wait(Lock, [&Job] { return Job.Finished == Job.Shares && Job.Holders == 0; });
+		Current = nullptr;
+		Lock.unlock();
+		Idle.notify_one();
+	}
+
+private:
+	FDrawWorkerPool()
+	{
+		const int32 Hardware = int32(std::max(1u, std::thread::hardware_concurrency()));
+		const int32 Helpers = std::min(Hardware, MaxThreads) - 1;
+		for (int32 I = 0; I < Helpers; ++I) Threads.emplace_back([this] { WorkerMain(); });
+	}
+
+	~FDrawWorkerPool()
+	{
+		{
+			std::lock_guard<std::mutex> Lock(Mutex);
+			bStopping = true;
+		}
+		Wake.notify_all();
+		for (std::thread& Thread : Threads) Thread.join();
+	}
+
+	void WorkerMain()
+	{
+		GIsDrawWorker = true;
+		uint64 Seen = 0;
+		std::unique_lock<std::mutex> Lock(Mutex);
+		for (;;)
+		{
+			Wake.wait(Lock, [&] { return bStopping || (Current && Generation != Seen); });
+			if (bStopping) return;
+			Seen = Generation;
+			FJob& Job = *Current;
+			++Job.Holders;
+			Lock.unlock();
+			const int32 Ran = Job.RunShares();
+			Lock.lock();
+			Job.Finished += Ran;
+			--Job.Holders;
+			if (Job.Finished == Job.Shares && Job.Holders == 0) Done.notify_all();
+		}
+	}
+
+	std::mutex Mutex;
+	std::condition_variable Wake;
+	std::condition_variable Done;
+	std::condition_variable Idle;
+	FJob* Current = nullptr;
+	uint64 Generation = 0;
+	bool bStopping = false;
+	std::vector<std::thread> Threads;
+};
+} // namespace
+
+void RHIDrawWorkers::ParallelRanges(int32 Count, int32 MinPerShare, const std::function<void(int32, int32)>& Body)
+{
+	if (Count <= 0) return;
+	const int32 Wanted = Count / std::max(MinPerShare, 1);
+	if (Wanted < 2 || GIsDrawWorker)
+	{
+		Body(0, Count);
+		return;
+	}
+	FDrawWorkerPool& Pool = FDrawWorkerPool::Get();
+	FJob Job;
+	Job.Body = &Body;
+	Job.Count = Count;
+	Job.Shares = std::min(Wanted, Pool.NumThreads());
+	if (Job.Shares < 2)
+	{
+		Body(0, Count);
+		return;
+	}
+	Pool.Run(Job);
+}

@@ -1,0 +1,15 @@
+// The CPU RHI's draw workers: one draw's rows split over a few threads, as a GPU shades a draw in parallel. The
+// calling thread (the render thread) takes a share itself and returns only when every share is done, so render
+// commands stay in order and each sees the whole effect of the one before.
+#pragma once
+
+#include "CoreMinimal.h"
+
+#include <functional>
+
+namespace RHIDrawWorkers
+{
+// Runs Body(Begin, End) over contiguous ranges covering [0, Count); ranges of fewer than MinPerShare items are
+// not split off. Runs inline when the work is small or when called from a draw worker.
+void ParallelRanges(int32 Count, int32 MinPerShare, const std::function<void(int32 Begin, int32 End)>& Body);
+} // namespace RHIDrawWorkers

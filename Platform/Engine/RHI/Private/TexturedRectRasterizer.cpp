@@ -1,0 +1,376 @@
+// Sampling works from per-column and per-row tap tables built once per draw. Point sampling and the exact
+// conversions (same-format copies, 8-bit and half-float texels through the sRGB curve or to 8 bits) go through
+// byte tables; bilinear sampling into an 8-bit target filters in single precision, four channels at a time, and
+// quantises through a fine table of the sRGB curve (within one 8-bit step of the exact curve). Custom shaders
+// and half-float targets take the general path, one texel at a time.
+#include "TexturedRectRasterizer.h"
+
+#include "RHICommandList.h"
+#include "RHIDrawWorkers.h"
+
+#include <cmath>
+#include <cstring>
+#include <vector>
+
+#if defined(__x86_64__)
+#include <immintrin.h>
+#define ZORVA_RHI_SIMD 1
+#else
+#define ZORVA_RHI_SIMD 0
+#endif
+
+namespace
+{
+uint8 UnitToByte(float V)
+{
+	const float C = V < 0.f ? 0.f : (V > 1.f ? 1.f : V);
+	return uint8(std::floor(C * 255.f + 0.5f));
+}
+
+// Steps of the fine sRGB table over [0, 1]: the curve's steepest slope (12.92) moves an 8-bit result by 0.05 of
+// a step between neighbouring entries.
+constexpr int32 FineSteps = 65535;
+
+struct FColourTables
+{
+	uint8 HalfToSRGB[65536];
+	uint8 HalfToUnorm[65536];
+	uint8 ByteToSRGB[256];
+	uint8 ByteIdentity[256];
+	uint8 UnitToSRGB[FineSteps + 1];
+	FColourTables()
+	{
+		for (int32 Bits = 0; Bits < 65536; ++Bits)
+		{
+			const float V = FFloat16::ToFloat(uint16(Bits));
+			HalfToSRGB[Bits] = UnitToByte(LinearToSRGB(V));
+			HalfToUnorm[Bits] = std::isnan(V) ? 0 : UnitToByte(V);
+		}
+		for (int32 V = 0; V < 256; ++V)
+		{
+			ByteToSRGB[V] = UnitToByte(LinearToSRGB(V / 255.f));
+			ByteIdentity[V] = uint8(V);
+		}
+		for (int32 I = 0; I <= FineSteps; ++I) UnitToSRGB[I] = UnitToByte(LinearToSRGB(float(I) / float(FineSteps)));
+	}
+};
+const FColourTables& ColourTables()
+{
+	static const FColourTables Tables;
+	return Tables;
+}
+
+// One filter tap pair along an axis: texels T0 and T1 (clamped to the texture) and the weight of T1.
+struct FTap
+{
+	int32 T0 = 0;
+	int32 T1 = 0;
+	float W = 0.f;
+};
+
+int32 ClampTexel(int32 T, int32 Size) { return T < 0 ? 0 : (T >= Size ? Size - 1 : T); }
+
+FTap PointTap(float Coord, int32 Size)
+{
+	const int32 T = ClampTexel(int32(std::floor(double(Coord) * Size)), Size);
+	return FTap{T, T, 0.f};
+}
+
+// A tap within 1/4096 of a texel centre (the rounding of single-precision UVs) samples that texel alone: the
+// result moves by less than a tenth of an 8-bit step, and a not-a-number neighbour stays out.
+FTap BilinearTap(float Coord, int32 Size)
+{
+	constexpr double Snap = 1.0 / 4096.0;
+	const double F = double(Coord) * Size - 0.5;
+	int32 T = int32(std::floor(F));
+	double W = F - T;
+	if (W > 1.0 - Snap)
+	{
+		++T;
+		W = 0.0;
+	}
+	else if (W < Snap)
+	{
+		W = 0.0;
+	}
+	return FTap{ClampTexel(T, Size), ClampTexel(W == 0.0 ? T : T + 1, Size), float(W)};
+}
+
+// Byte offsets of red, green, blue and alpha within an 8-bit texel.
+struct FByteOrder
+{
+	int32 R, G, B, A;
+};
+FByteOrder ByteOrderOf(EPixelFormat Format)
+{
+	return Format == PF_B8G8R8A8 ? FByteOrder{2, 1, 0, 3} : FByteOrder{0, 1, 2, 3};
+}
+bool IsByteFormat(EPixelFormat Format) { return Format == PF_B8G8R8A8 || Format == PF_R8G8B8A8; }
+
+struct FDraw
+{
+	const FRHITexture& Source;
+	FRHITexture& Target;
+	const FRHIPixelShader& Shader;
+	EPixelFormat SF, DF;
+	int32 SB, DB;
+	int32 X0, Count;
+	int32 Y0;
+	std::vector<FTap> Columns;
+	std::vector<FTap> Rows;
+
+	const uint8* SourceRow(int32 TY) const { return Source.GetData() + int64(TY) * Source.GetSizeXY().X * SB; }
+	uint8* TargetRow(int32 PY) { return Target.GetData() + (int64(PY) * Target.GetSizeXY().X + X0) * DB; }
+};
+
+// ---- Point sampling into 8-bit targets ----------------------------------------------------------------------
+
+void PointRows(FDraw& D, int32 Begin, int32 End)
+{
+	const FColourTables& Tables = ColourTables();
+	const bool bSRGB = D.Shader.Kind == FRHIPixelShader::EKind::LinearToSRGB;
+	const FByteOrder Out = ByteOrderOf(D.DF);
+	bool bContiguous = true;
+	for (int32 I = 1; I < D.Count && bContiguous; ++I) bContiguous = D.Columns[I].T0 == D.Columns[I - 1].T0 + 1;
+	const bool bPlainCopy = !bSRGB && D.SF == D.DF;
+
+	for (int32 Row = Begin; Row < End; ++Row)
+	{
+		const uint8* Src = D.SourceRow(D.Rows[Row].T0);
+		uint8* Dst = D.TargetRow(D.Y0 + Row);
+		if (bPlainCopy)
+		{
+			if (bContiguous)
+			{
+				std::memcpy(Dst, Src + int64(D.Columns[0].T0) * D.SB, size_t(D.Count) * D.SB);
+				continue;
+			}
+			const uint32* S = reinterpret_cast<const uint32*>(Src);
+			uint32* T = reinterpret_cast<uint32*>(Dst);
+			for (int32 I = 0; I < D.Count; ++I) T[I] = S[D.Columns[I].T0];
+			continue;
+		}
+		if (D.SF == PF_FloatRGBA)
+		{
+			const uint8* Colour = bSRGB ? Tables.HalfToSRGB : Tables.HalfToUnorm;
+			const uint16* S = reinterpret_cast<const uint16*>(Src);
+			for (int32 I = 0; I < D.Count; ++I)
+			{
+				const uint16* H = S + int64(D.Columns[I].T0) * 4;
+				uint8* T = Dst + I * 4;
+				T[Out.R] = Colour[H[0]];
+				T[Out.G] = Colour[H[1]];
+				T[Out.B] = Colour[H[2]];
+				T[Out.A] = Tables.HalfToUnorm[H[3]];
+			}
+			continue;
+		}
+		const uint8* Colour = bSRGB ? Tables.ByteToSRGB : Tables.ByteIdentity;
+		const FByteOrder In = ByteOrderOf(D.SF);
+		for (int32 I = 0; I < D.Count; ++I)
+		{
+			const uint8* S = Src + int64(D.Columns[I].T0) * 4;
+			uint8* T = Dst + I * 4;
+			T[Out.R] = Colour[S[In.R]];
+			T[Out.G] = Colour[S[In.G]];
+			T[Out.B] = Colour[S[In.B]];
+			T[Out.A] = S[In.A];
+		}
+	}
+}
+
+// ---- Bilinear sampling into 8-bit targets --------------------------------------------------------------------
+
+#if ZORVA_RHI_SIMD
+bool HasFilterInstructions()
+{
+	static const bool bHas = [] {
+		__builtin_cpu_init();
+		return __builtin_cpu_supports("sse4.1") && __builtin_cpu_supports("f16c");
+	}();
+	return bHas;
+}
+
+#define ZORVA_FILTER_TARGET __attribute__((target("sse4.1,f16c")))
+
+// One texel as linear colour (R, G, B, A), as ReadTexel gives it.
+template <EPixelFormat Format>
+ZORVA_FILTER_TARGET inline __m128 FetchTexel(const uint8* T)
+{
+	if constexpr (Format == PF_FloatRGBA)
+	{
+		return _mm_cvtph_ps(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(T)));
+	}
+	else
+	{
+		int32 Bits;
+		std::memcpy(&Bits, T, 4);
+		const __m128 V = _mm_div_ps(_mm_cvtepi32_ps(_mm_cvtepu8_epi32(_mm_cvtsi32_si128(Bits))), _mm_set1_ps(255.f));
+		return Format == PF_B8G8R8A8 ? _mm_shuffle_ps(V, V, _MM_SHUFFLE(3, 0, 1, 2)) : V;
+	}
+}
+
+// Four channels of linear colour, as a vector register holds them.
+struct alignas(16) FLinear4
+{
+	float C[4];
+};
+
+// A source row filtered horizontally at every column of the draw.
+template <EPixelFormat Format>
+ZORVA_FILTER_TARGET void FilterRow(const FDraw& D, int32 TY, FLinear4* Out)
+{
+	const uint8* Src = D.SourceRow(TY);
+	for (int32 I = 0; I < D.Count; ++I)
+	{
+		const FTap& Tap = D.Columns[I];
+		const __m128 A = FetchTexel<Format>(Src + int64(Tap.T0) * D.SB);
+		const __m128 B = FetchTexel<Format>(Src + int64(Tap.T1) * D.SB);
+		_mm_store_ps(Out[I].C, _mm_add_ps(A, _mm_mul_ps(_mm_sub_ps(B, A), _mm_set1_ps(Tap.W))));
+	}
+}
+
+// Two filtered source rows, reused while consecutive target rows sample the same pair.
+struct FRowCache
+{
+	std::vector<FLinear4> Rows[2];
+	int32 Index[2] = {-1, -1};
+	explicit FRowCache(int32 Count)
+	{
+		Rows[0].resize(size_t(Count));
+		Rows[1].resize(size_t(Count));
+	}
+	int32 Find(int32 TY) const { return Index[0] == TY ? 0 : (Index[1] == TY ? 1 : -1); }
+};
+
+template <EPixelFormat Format>
+ZORVA_FILTER_TARGET const FLinear4* CachedRow(const FDraw& D, FRowCache& Cache, int32 TY, int32 KeepSlot)
+{
+	int32 Slot = Cache.Find(TY);
+	if (Slot < 0)
+	{
+		Slot = KeepSlot == 0 ? 1 : 0;
+		FilterRow<Format>(D, TY, Cache.Rows[Slot].data());
+		Cache.Index[Slot] = TY;
+	}
+	return Cache.Rows[Slot].data();
+}
+
+template <EPixelFormat Format>
+ZORVA_FILTER_TARGET void BilinearRows(FDraw& D, int32 Begin, int32 End)
+{
+	const uint8* SRGB = ColourTables().UnitToSRGB;
+	const bool bSRGB = D.Shader.Kind == FRHIPixelShader::EKind::LinearToSRGB;
+	const bool bBGRA = D.DF == PF_B8G8R8A8;
+	const __m128 Zero = _mm_setzero_ps(), One = _mm_set1_ps(1.f), Half = _mm_set1_ps(0.5f);
+	const __m128 ByteScale = _mm_set1_ps(255.f), FineScale = _mm_set1_ps(float(FineSteps));
+	FRowCache Cache(D.Count);
+	for (int32 Row = Begin; Row < End; ++Row)
+	{
+		const FTap& Tap = D.Rows[Row];
+		const FLinear4* Top = CachedRow<Format>(D, Cache, Tap.T0, Cache.Find(Tap.T1));
+		const FLinear4* Bottom = CachedRow<Format>(D, Cache, Tap.T1, Cache.Find(Tap.T0));
+		const __m128 WY = _mm_set1_ps(Tap.W);
+		uint8* Dst = D.TargetRow(D.Y0 + Row);
+		for (int32 I = 0; I < D.Count; ++I)
+		{
+			const __m128 T = _mm_load_ps(Top[I].C);
+			__m128 V = _mm_add_ps(T, _mm_mul_ps(_mm_sub_ps(_mm_load_ps(Bottom[I].C), T), WY));
+			if (bBGRA) V = _mm_shuffle_ps(V, V, _MM_SHUFFLE(3, 0, 1, 2));
+			// Not-a-number becomes 0, as the sRGB curve and the half-float tables make it.
+			V = _mm_min_ps(_mm_max_ps(V, Zero), One);
+			const __m128i Bytes = _mm_cvttps_epi32(_mm_add_ps(_mm_mul_ps(V, ByteScale), Half));
+			uint32 Packed = uint32(_mm_cvtsi128_si32(_mm_packus_epi16(_mm_packus_epi32(Bytes, Bytes), Bytes)));
+			if (bSRGB)
+			{
+				alignas(16) int32 Fine[4];
+				_mm_store_si128(reinterpret_cast<__m128i*>(Fine), _mm_cvttps_epi32(_mm_add_ps(_mm_mul_ps(V, FineScale), Half)));
+				Packed = uint32(SRGB[Fine[0]]) | (uint32(SRGB[Fine[1]]) << 8) | (uint32(SRGB[Fine[2]]) << 16) | (Packed & 0xFF000000u);
+			}
+			std::memcpy(Dst + I * 4, &Packed, 4);
+		}
+	}
+}
+#endif
+
+// ---- The general path -----------------------------------------------------------------------------------------
+
+FLinearColor Lerp(const FLinearColor& A, const FLinearColor& B, float T)
+{
+	return FLinearColor(A.R + (B.R - A.R) * T, A.G + (B.G - A.G) * T, A.B + (B.B - A.B) * T, A.A + (B.A - A.A) * T);
+}
+
+void GeneralRows(FDraw& D, bool bBilinear, int32 Begin, int32 End)
+{
+	for (int32 Row = Begin; Row < End; ++Row)
+	{
+		const FTap& RowTap = D.Rows[Row];
+		const uint8* Top = D.SourceRow(RowTap.T0);
+		const uint8* Bottom = D.SourceRow(RowTap.T1);
+		uint8* Dst = D.TargetRow(D.Y0 + Row);
+		for (int32 I = 0; I < D.Count; ++I)
+		{
+			const FTap& Tap = D.Columns[I];
+			FLinearColor Sampled = ReadTexel(D.SF, Top + int64(Tap.T0) * D.SB);
+			if (bBilinear)
+			{
+				const FLinearColor Right = ReadTexel(D.SF, Top + int64(Tap.T1) * D.SB);
+				const FLinearColor Below = ReadTexel(D.SF, Bottom + int64(Tap.T0) * D.SB);
+				const FLinearColor BelowRight = ReadTexel(D.SF, Bottom + int64(Tap.T1) * D.SB);
+				Sampled = Lerp(Lerp(Sampled, Right, Tap.W), Lerp(Below, BelowRight, Tap.W), RowTap.W);
+			}
+			WriteTexel(D.DF, D.Shader.Shade(Sampled), Dst + int64(I) * D.DB);
+		}
+	}
+}
+} // namespace
+
+void RasterizeTexturedRect(const FRHITexture& Source, FRHITexture& Target, const FRHIPixelShader& Shader,
+	ESamplerFilter Filter, const FRHITexturedRect& Rect, float OX, float OY, int32 X0, int32 X1, int32 Y0, int32 Y1)
+{
+	FDraw D{Source, Target, Shader, Source.GetFormat(), Target.GetFormat(), GetPixelFormatBytes(Source.GetFormat()),
+		GetPixelFormatBytes(Target.GetFormat()), X0, X1 - X0, Y0, {}, {}};
+	const FIntPoint SE = Source.GetSizeXY();
+	const bool bFiltered = Filter != SF_Point;
+	// The UV of a pixel centre, computed as the draw's vertices interpolate it.
+	auto UAt = [&](int32 PX) { return Rect.U + ((float(PX) + 0.5f - OX) / Rect.SizeX) * Rect.SizeU; };
+	auto VAt = [&](int32 PY) { return Rect.V + ((float(PY) + 0.5f - OY) / Rect.SizeY) * Rect.SizeV; };
+	// Bilinear taps that all land on texel centres sample exactly what point sampling does.
+	bool bOnCentres = true;
+	D.Columns.resize(size_t(D.Count));
+	for (int32 I = 0; I < D.Count; ++I)
+	{
+		D.Columns[I] = bFiltered ? BilinearTap(UAt(X0 + I), SE.X) : PointTap(UAt(X0 + I), SE.X);
+		bOnCentres = bOnCentres && D.Columns[I].W == 0.f;
+	}
+	D.Rows.resize(size_t(Y1 - Y0));
+	for (int32 Row = 0; Row < Y1 - Y0; ++Row)
+	{
+		D.Rows[Row] = bFiltered ? BilinearTap(VAt(Y0 + Row), SE.Y) : PointTap(VAt(Y0 + Row), SE.Y);
+		bOnCentres = bOnCentres && D.Rows[Row].W == 0.f;
+	}
+
+	const bool bFastShader = Shader.Kind != FRHIPixelShader::EKind::Custom && IsByteFormat(D.DF);
+	std::function<void(int32, int32)> Rows;
+	if (bFastShader && (!bFiltered || bOnCentres))
+	{
+		Rows = [&D](int32 Begin, int32 End) { PointRows(D, Begin, End); };
+	}
+#if ZORVA_RHI_SIMD
+	else if (bFastShader && HasFilterInstructions())
+	{
+		switch (D.SF)
+		{
+		case PF_B8G8R8A8: Rows = [&D](int32 Begin, int32 End) { BilinearRows<PF_B8G8R8A8>(D, Begin, End); }; break;
+		case PF_R8G8B8A8: Rows = [&D](int32 Begin, int32 End) { BilinearRows<PF_R8G8B8A8>(D, Begin, End); }; break;
+		default: Rows = [&D](int32 Begin, int32 End) { BilinearRows<PF_FloatRGBA>(D, Begin, End); }; break;
+		}
+	}
+#endif
+	else
+	{
+		Rows = [&D, bFiltered](int32 Begin, int32 End) { GeneralRows(D, bFiltered, Begin, End); };
+	}
+	// Shares of at least 16K pixels: below that, handing rows over costs more than it saves.
+	RHIDrawWorkers::ParallelRanges(Y1 - Y0, FMath::Max(1, 16384 / D.Count), Rows);
+}
