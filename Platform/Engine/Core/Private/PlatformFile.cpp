@@ -12,6 +12,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <unistd.h>
 
 namespace
@@ -22,6 +23,15 @@ std::string ToNative(const TCHAR* Path)
 	P.ReplaceCharInline('\\', '/');
 	if (P.IsEmpty()) return ".";
 	return P.ToUtf8();
+}
+
+// Read only when its permission bits say so, or when it lies on a file system mounted read-only: there the
+// bits still allow writing, and every write fails.
+bool IsReadOnlyOnDisk(const std::string& Native, mode_t Mode)
+{
+	if ((Mode & S_IWUSR) == 0) return true;
+	struct statvfs Vfs;
+	return ::statvfs(Native.c_str(), &Vfs) == 0 && (Vfs.f_flag & ST_RDONLY) != 0;
 }
 
 bool IsSymbolicLink(const TCHAR* Path)
@@ -96,7 +106,8 @@ public:
 	bool IsReadOnly(const TCHAR* Filename) override
 	{
 		struct stat St;
-		return ::stat(ToNative(Filename).c_str(), &St) == 0 && (St.st_mode & S_IWUSR) == 0;
+		const std::string Native = ToNative(Filename);
+		return ::stat(Native.c_str(), &St) == 0 && IsReadOnlyOnDisk(Native, St.st_mode);
 	}
 	bool MoveFile(const TCHAR* To, const TCHAR* From) override
 	{
@@ -130,7 +141,7 @@ public:
 			return FDateTime(1970, 1, 1) + FTimespan(int64(T.tv_sec) * ETimespan::TicksPerSecond + int64(T.tv_nsec) / 100);
 		};
 		Data.bIsDirectory = S_ISDIR(Stx.stx_mode);
-		Data.bIsReadOnly = (Stx.stx_mode & S_IWUSR) == 0;
+		Data.bIsReadOnly = IsReadOnlyOnDisk(Native, Stx.stx_mode);
 		Data.FileSize = Data.bIsDirectory ? -1 : int64(Stx.stx_size);
 		Data.ModificationTime = FromStatx(Stx.stx_mtime);
 		Data.AccessTime = FromStatx(Stx.stx_atime);

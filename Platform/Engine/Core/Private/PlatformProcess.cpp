@@ -2,10 +2,12 @@
 #include "HAL/PlatformMisc.h"
 
 #include <atomic>
+#include <cerrno>
 #include <cstdlib>
 #include <mutex>
 #include <thread>
 #include <unistd.h>
+#include <vector>
 
 namespace
 {
@@ -86,6 +88,17 @@ const TCHAR* FPlatformProcess::ExecutablePath()
 {
 	static const FString Path = ReadExecutablePath();
 	return *Path;
+}
+
+FString FPlatformProcess::GetCurrentWorkingDirectory()
+{
+	std::vector<char> Buffer(256);
+	while (!::getcwd(Buffer.data(), Buffer.size()))
+	{
+		if (errno != ERANGE) return FString();
+		Buffer.resize(Buffer.size() * 2);
+	}
+	return FString(std::string(Buffer.data()));
 }
 
 const TCHAR* FPlatformProcess::BaseDir()

@@ -104,6 +104,16 @@ pid_t Spawn(const std::string& Program, const TArray<FString>& Arguments, bool b
 	return Error == 0 ? Pid : 0;
 }
 
+// Waits for the child in the background and lets it go. Whoever asks about it first (IsApplicationRunning
+// reaps as well) takes its status; the other finds it gone.
+void ReapWhenEnded(pid_t Pid)
+{
+	std::thread([Pid] {
+		int Status = 0;
+		while (::waitpid(Pid, &Status, 0) < 0 && errno == EINTR) {}
+	}).detach();
+}
+
 FString FolderOpenerProgram()
 {
 	FString Program;
@@ -190,7 +200,13 @@ FProcHandle FPlatformProcess::CreateProc(const TCHAR* URL, const TCHAR* Parms, b
 	return FProcHandle(int32(Pid));
 }
 
-void FPlatformProcess::CloseProc(FProcHandle& ProcessHandle) { ProcessHandle.Reset(); }
+void FPlatformProcess::CloseProc(FProcHandle& ProcessHandle)
+{
+	// Nobody can wait for the process through this handle any more: it is reaped when it ends, so that it
+	// does not linger as a zombie while this program runs. Its id still reads as ended afterwards.
+	if (ProcessHandle.IsValid()) ReapWhenEnded(pid_t(ProcessHandle.ProcessId));
+	ProcessHandle.Reset();
+}
 
 bool FPlatformProcess::IsProcRunning(FProcHandle& ProcessHandle)
 {
@@ -233,12 +249,6 @@ void FPlatformProcess::ExploreFolder(const TCHAR* FilePath)
 	TArray<FString> Arguments;
 	Arguments.Add(FString(ToNativePath(FString(FilePath))));
 	const pid_t Pid = Spawn(ToNativePath(FolderOpenerProgram()), Arguments, true, std::string());
-	if (Pid > 0)
-	{
-		// Nobody asks about the browser later; reap it in the background so it does not linger as a zombie.
-		std::thread([Pid] {
-			int Status = 0;
-			while (::waitpid(Pid, &Status, 0) < 0 && errno == EINTR) {}
-		}).detach();
-	}
+	// Nobody asks about the browser later.
+	if (Pid > 0) ReapWhenEnded(Pid);
 }

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #if defined(__x86_64__)
+#include <cpuid.h>
 #include <immintrin.h>
 #endif
 
@@ -37,13 +38,81 @@ namespace
 __attribute__((target("f16c"))) uint16 FromFloatF16C(float Value) { return uint16(_cvtss_sh(Value, _MM_FROUND_TO_NEAREST_INT)); }
 __attribute__((target("f16c"))) float ToFloatF16C(uint16 Bits) { return _cvtsh_ss(Bits); }
 
+// CPUID leaf 1, ECX bit 29 (asked directly: not every compiler knows the feature's name).
 bool HasF16C()
 {
 	static const bool bHas = [] {
-		__builtin_cpu_init();
-		return __builtin_cpu_supports("f16c") != 0;
+		unsigned int A = 0, B = 0, C = 0, D = 0;
+		return __get_cpuid(1, &A, &B, &C, &D) && (C & (1u << 29)) != 0;
 	}();
 	return bHas;
+}
+#endif
+
+#if !defined(__FLT16_MANT_DIG__)
+// Without the language's half type (older compilers): the same conversions in integer steps, rounding to
+// nearest even; a NaN keeps the top of its payload and becomes quiet, as the processor's conversion does.
+uint32 FloatBits(float Value)
+{
+	uint32 Bits;
+	std::memcpy(&Bits, &Value, sizeof(Bits));
+	return Bits;
+}
+
+float BitsFloat(uint32 Bits)
+{
+	float Value;
+	std::memcpy(&Value, &Bits, sizeof(Value));
+	return Value;
+}
+
+uint16 FromFloatBits(float Value)
+{
+	uint32 X = FloatBits(Value);
+	const uint32 Sign = X & 0x80000000u;
+	X ^= Sign;
+	uint32 Out;
+	if (X >= 0x7f800000u)
+	{
+		Out = X > 0x7f800000u ? (0x7e00u | ((X >> 13) & 0x3ffu)) : 0x7c00u;
+	}
+	else if (X >= ((127u + 16u) << 23))
+	{
+		Out = 0x7c00u;
+	}
+	else if (X < (113u << 23))
+	{
+		// Below the smallest normal half: adding a magic number lets the float unit do the rounding.
+		const uint32 Magic = ((127u - 15u) + (23u - 10u) + 1u) << 23;
+		Out = FloatBits(BitsFloat(X) + BitsFloat(Magic)) - Magic;
+	}
+	else
+	{
+		const uint32 MantissaOdd = (X >> 13) & 1u;
+		X += (uint32(15 - 127) << 23) + 0xfffu + MantissaOdd;
+		Out = X >> 13;
+	}
+	return uint16(Out | (Sign >> 16));
+}
+
+float ToFloatBits(uint16 Half)
+{
+	const uint32 ShiftedExponent = 0x7c00u << 13;
+	uint32 Out = (uint32(Half) & 0x7fffu) << 13;
+	const uint32 Exponent = ShiftedExponent & Out;
+	Out += (127u - 15u) << 23;
+	if (Exponent == ShiftedExponent)
+	{
+		Out += (128u - 16u) << 23;
+		// A NaN comes out quiet.
+		if ((Out & 0x7fffffu) != 0) Out |= 0x400000u;
+	}
+	else if (Exponent == 0)
+	{
+		Out += 1u << 23;
+		Out = FloatBits(BitsFloat(Out) - BitsFloat(113u << 23));
+	}
+	return BitsFloat(Out | ((uint32(Half) & 0x8000u) << 16));
 }
 #endif
 } // namespace
@@ -53,10 +122,14 @@ uint16 FFloat16::FromFloat(float Value)
 #if defined(__x86_64__)
 	if (HasF16C()) return FromFloatF16C(Value);
 #endif
+#if defined(__FLT16_MANT_DIG__)
 	const _Float16 Half = static_cast<_Float16>(Value);
 	uint16 Bits;
 	std::memcpy(&Bits, &Half, sizeof(Bits));
 	return Bits;
+#else
+	return FromFloatBits(Value);
+#endif
 }
 
 float FFloat16::ToFloat(uint16 Bits)
@@ -64,9 +137,13 @@ float FFloat16::ToFloat(uint16 Bits)
 #if defined(__x86_64__)
 	if (HasF16C()) return ToFloatF16C(Bits);
 #endif
+#if defined(__FLT16_MANT_DIG__)
 	_Float16 Half;
 	std::memcpy(&Half, &Bits, sizeof(Bits));
 	return static_cast<float>(Half);
+#else
+	return ToFloatBits(Bits);
+#endif
 }
 
 static uint8 ToByte(float V)

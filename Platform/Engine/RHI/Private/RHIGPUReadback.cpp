@@ -1,6 +1,7 @@
 #include "RHI.h"
 
 #include <cstring>
+#include <limits>
 
 // Padding bytes carry this value, so a reader that ignores the row pitch sees it in its picture.
 static constexpr uint8 PaddingByte = 0xCD;
@@ -19,11 +20,15 @@ void FRHIGPUTextureReadback::EnqueueCopy(FRHICommandList& RHICmdList, FRHITextur
 	const int32 Height = FMath::Min(Size.Y > 0 ? Size.Y : Extent.Y - SrcY, Extent.Y - SrcY);
 	const int32 TexelBytes = GetPixelFormatBytes(Source->GetFormat());
 
+	const int32 PitchInPixels = FRHICPUDevice::GetReadbackRowPitch(Width);
+	const int32 PaddedHeight = FRHICPUDevice::GetReadbackBufferHeight(Height);
+	const int64 RowBytes = int64(PitchInPixels) * TexelBytes;
+	const int64 Total = RowBytes * PaddedHeight;
+	// The padded copy must fit one staging buffer, as the texture fits its own.
+	if (Total > int64(std::numeric_limits<int32>::max())) return;
 	CopySize = FIntPoint(Width, Height);
-	RowPitchInPixels = FRHICPUDevice::GetReadbackRowPitch(Width);
-	BufferHeight = FRHICPUDevice::GetReadbackBufferHeight(Height);
-	const int64 RowBytes = int64(RowPitchInPixels) * TexelBytes;
-	const int64 Total = RowBytes * BufferHeight;
+	RowPitchInPixels = PitchInPixels;
+	BufferHeight = PaddedHeight;
 	if (Buffer.Num() != Total) Buffer.SetNumUninitialized(int32(Total));
 	const int64 CopyRowBytes = int64(Width) * TexelBytes;
 	const uint8* Src = Source->GetData() + (int64(SrcY) * Extent.X + SrcX) * TexelBytes;

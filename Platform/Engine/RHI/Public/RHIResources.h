@@ -79,7 +79,7 @@ public:
 	// Render thread (or a test that owns the texture): the texel memory.
 	uint8* GetData() { return Data.GetData(); }
 	const uint8* GetData() const { return Data.GetData(); }
-	int32 GetRowBytes() const { return Desc.Extent.X * GetPixelFormatBytes(Desc.Format); }
+	int64 GetRowBytes() const { return int64(Desc.Extent.X) * GetPixelFormatBytes(Desc.Format); }
 	int64 GetDataSize() const { return Data.Num(); }
 
 	// The state the last transition (or render pass) left the texture in.

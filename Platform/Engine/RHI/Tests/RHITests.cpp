@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <limits>
 
 namespace
 {
@@ -228,3 +229,18 @@ TEST(PixelFormatTest, RowsAreWrittenAsEachTexelIs)
 	}
 }
 } // namespace
+
+TEST_F(RHITest, TextureBeyondWhatTheDeviceHoldsIsMadeEmpty)
+{
+	// 46342 x 46342 x 4 bytes overflows a 32-bit count; the texture must not be made smaller than its extent.
+	for (const FIntPoint Extent : {FIntPoint(46342, 46342), FIntPoint(1 << 20, 1 << 20), FIntPoint(std::numeric_limits<int32>::max(), 2)})
+	{
+		FTextureRHIRef Huge = MakeTexture(Extent, PF_B8G8R8A8);
+		EXPECT_EQ(Huge->GetSizeXY(), FIntPoint(0, 0)) << Extent.X;
+		EXPECT_EQ(Huge->GetDataSize(), 0);
+		FRHIGPUTextureReadback Readback(TEXT("Huge"));
+		Readback.EnqueueCopy(RHICmdList, Huge);
+	}
+	FTextureRHIRef Fits = MakeTexture(FIntPoint(8192, 4320), PF_B8G8R8A8);
+	EXPECT_EQ(Fits->GetDataSize(), int64(8192) * 4320 * 4);
+}

@@ -27,14 +27,35 @@ extern "C" {
 }
 
 #include <algorithm>
+#include <cerrno>
 #include <memory>
 #include <string>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <vector>
 
 namespace
 {
 constexpr HRESULT MF_E_UNSUPPORTED_BYTESTREAM_TYPE = HRESULT(0xC00D36C4);
 constexpr HRESULT MF_E_NOTACCEPTING = HRESULT(0xC00D36B5);
+
+// Whether the file at Path could be written, asked without creating or changing it: an existing file must be a
+// writable regular file, a new one needs a writable folder.
+HRESULT CheckWritable(const std::string& Path)
+{
+	struct stat St;
+	if (::stat(Path.c_str(), &St) == 0)
+	{
+		if (S_ISDIR(St.st_mode)) return E_ACCESSDENIED;
+		return ::access(Path.c_str(), W_OK) == 0 ? S_OK : HResultFromAvError(AVERROR(errno));
+	}
+	if (errno != ENOENT) return HResultFromAvError(AVERROR(errno));
+	const std::string::size_type Slash = Path.find_last_of('/');
+	const std::string Folder = Slash == std::string::npos ? std::string(".") : Slash == 0 ? std::string("/") : Path.substr(0, Slash);
+	if (::stat(Folder.c_str(), &St) != 0) return HResultFromAvError(AVERROR(errno));
+	if (!S_ISDIR(St.st_mode)) return HResultFromAvError(AVERROR(ENOTDIR));
+	return ::access(Folder.c_str(), W_OK | X_OK) == 0 ? S_OK : HResultFromAvError(AVERROR(errno));
+}
 
 IMFMediaType* CopyType(IMFMediaType* Source)
 {
@@ -61,16 +82,15 @@ public:
 		std::transform(Extension.begin(), Extension.end(), Extension.begin(), [](unsigned char C) { return char(std::tolower(C)); });
 		if (Extension != "mp4" && Extension != "m4v" && Extension != "m4a") return MF_E_UNSUPPORTED_BYTESTREAM_TYPE;
 
+		// The file itself is made (or truncated) only by BeginWriting, once the streams are accepted: a writer
+		// that is refused its settings leaves an existing file as it was.
+		const HRESULT Writable = CheckWritable(Path);
+		if (FAILED(Writable)) return Writable;
 		AVFormatContext* Format = nullptr;
 		if (avformat_alloc_output_context2(&Format, nullptr, "mp4", nullptr) < 0 || !Format) return E_OUTOFMEMORY;
-		const int Opened = avio_open(&Format->pb, Path.c_str(), AVIO_FLAG_WRITE);
-		if (Opened < 0)
-		{
-			avformat_free_context(Format);
-			return HResultFromAvError(Opened);
-		}
 		FMFSinkWriter* Writer = new FMFSinkWriter();
 		Writer->Format = Format;
+		Writer->Path = Path;
 		Writer->Options = ReadSinkWriterOptions(Attributes);
 		if (Attributes) Attributes->AddRef();
 		Writer->Configuration->Attributes = Attributes;
@@ -142,6 +162,8 @@ public:
 				S.Stream->avg_frame_rate = S.Codec->framerate;
 			}
 		}
+		const int Opened = avio_open(&Format->pb, Path.c_str(), AVIO_FLAG_WRITE);
+		if (Opened < 0) return HResultFromAvError(Opened);
 		const int Header = avformat_write_header(Format, nullptr);
 		if (Header < 0) return HResultFromAvError(Header);
 		State = EState::Writing;
@@ -264,6 +286,7 @@ private:
 	}
 
 	AVFormatContext* Format = nullptr;
+	std::string Path;
 	FSinkWriterOptions Options;
 	std::shared_ptr<FSinkWriterConfiguration> Configuration = std::make_shared<FSinkWriterConfiguration>();
 	std::vector<FWriterStream> Streams;

@@ -37,6 +37,8 @@ struct CORE_API FPlatformProcess
 	static const TCHAR* ExecutablePath();
 	static const TCHAR* ExecutableName(bool bRemoveExtension = true);
 	static uint32 GetCurrentProcessId();
+	// The process's working folder, against which the platform file resolves relative paths; no trailing "/".
+	static FString GetCurrentWorkingDirectory();
 
 	// Starts URL with Parms split as a Windows command line splits it (white space between arguments, quotes
 	// group, backslashes escape only before a quote), with no shell between: nothing in Parms is ever run as a

@@ -1,11 +1,58 @@
 // File and folder operations, path strings and listing.
 #include "FileSystemLibraryBPLibrary.h"
 #include "HAL/PlatformFileManager.h"
+#include "HAL/PlatformProcess.h"
 #include "Misc/Paths.h"
 
 namespace
 {
 IPlatformFile& PlatformFile() { return FPlatformFileManager::Get().GetPlatformFile(); }
+
+// The absolute path that Path names, as the platform file resolves it (relative to the working folder, "\"
+// as a separator), with "." and ".." parts and repeated separators taken out and no trailing separator.
+FString ResolvedPath(const FString& Path)
+{
+	FString Slashed = Path;
+	Slashed.ReplaceCharInline('\\', '/');
+	if (!Slashed.StartsWith(TEXT("/")))
+	{
+		FString WorkingFolder = FPlatformProcess::GetCurrentWorkingDirectory();
+		WorkingFolder.ReplaceCharInline('\\', '/');
+		Slashed = WorkingFolder + TEXT("/") + Slashed;
+	}
+	TArray<FString> Parts;
+	Slashed.ParseIntoArray(Parts, TEXT("/"), true);
+	TArray<FString> Kept;
+	for (const FString& Part : Parts)
+	{
+		if (Part == TEXT(".")) continue;
+		if (Part == TEXT(".."))
+		{
+			// Above the root is the root, as the file system has it.
+			if (Kept.Num() > 0) Kept.Pop();
+			continue;
+		}
+		Kept.Add(Part);
+	}
+	return TEXT("/") + FString::Join(Kept, TEXT("/"));
+}
+
+// Whether Inner is Outer itself or lies inside it; both resolved.
+bool IsSameOrInside(const FString& Inner, const FString& Outer)
+{
+	if (Inner == Outer) return true;
+	const FString Prefix = Outer.EndsWith(TEXT("/")) ? Outer : Outer + TEXT("/");
+	return Inner.StartsWith(Prefix, ESearchCase::CaseSensitive);
+}
+
+// A folder whose removal would take the root, the working folder or a folder around it with it.
+bool IsProtectedFolder(const FString& PathToDirectory)
+{
+	// The platform file reads the empty path as the working folder.
+	if (PathToDirectory.IsEmpty()) return true;
+	const FString Resolved = ResolvedPath(PathToDirectory);
+	return Resolved == TEXT("/") || IsSameOrInside(ResolvedPath(FPlatformProcess::GetCurrentWorkingDirectory()), Resolved);
+}
 
 bool StatPath(const FString& Path, FPathProperties& Out)
 {
@@ -61,6 +108,8 @@ bool UFileSystemLibraryBPLibrary::CopyFile(FString PathToFile, FString Destinati
 {
 	IPlatformFile& File = PlatformFile();
 	if (!File.FileExists(*PathToFile)) return false;
+	// Opening the target for writing would empty the source before a byte is read.
+	if (ResolvedPath(PathToFile) == ResolvedPath(DestinationFilePath)) return false;
 	return File.CopyFile(*DestinationFilePath, *PathToFile, EPlatformFileRead::AllowWrite, EPlatformFileWrite::AllowRead);
 }
 
@@ -88,8 +137,8 @@ bool UFileSystemLibraryBPLibrary::DeleteFile(FString PathToFile)
 
 bool UFileSystemLibraryBPLibrary::DeleteDirectory(FString PathToDirectory)
 {
-	// The platform file reads the empty path as the working folder; emptying that is never what content meant.
-	if (PathToDirectory.IsEmpty()) return false;
+	// Emptying the root, the working folder or a folder that holds it is never what content meant.
+	if (IsProtectedFolder(PathToDirectory)) return false;
 	IPlatformFile& File = PlatformFile();
 	if (!File.DirectoryExists(*PathToDirectory)) return false;
 	return File.DeleteDirectoryRecursively(*PathToDirectory);
@@ -109,8 +158,11 @@ bool UFileSystemLibraryBPLibrary::CopyDirectory(FString PathToDirectory, FString
 
 bool UFileSystemLibraryBPLibrary::MoveDirectory(FString PathToDirectory, FString NewPathToDirectory, bool AllowOvewrite)
 {
-	// Refused before the copy, so that nothing is copied either: the delete step would take the working folder.
-	if (PathToDirectory.IsEmpty()) return false;
+	// Refused before the copy, so that nothing is copied either: the delete step would take a folder it must
+	// not (the working folder), the copy itself (a move onto itself), or the copy would copy into itself for
+	// ever (a move into its own subfolder).
+	if (IsProtectedFolder(PathToDirectory)) return false;
+	if (IsSameOrInside(ResolvedPath(NewPathToDirectory), ResolvedPath(PathToDirectory))) return false;
 	if (!CopyDirectory(PathToDirectory, NewPathToDirectory, AllowOvewrite)) return false;
 	return DeleteDirectory(PathToDirectory);
 }

@@ -2,6 +2,7 @@
 #include "FileSystemLibraryBPLibrary.h"
 #include "HAL/PlatformFileManager.h"
 #include "Misc/FileHelper.h"
+#include "Misc/Guid.h"
 
 namespace
 {
@@ -15,9 +16,25 @@ bool ReadLines(const FString& PathToFile, TArray<FString>& OutLines)
 	return true;
 }
 
+// The whole file is replaced only once its new contents are written whole: they go to a file of their own
+// beside it, which then takes its place. A write that fails part-way (a full disk) leaves the old file as it was.
 bool WriteLines(const FString& PathToFile, const TArray<FString>& Lines)
 {
-	return FFileHelper::SaveStringArrayToFile(Lines, *PathToFile, FFileHelper::EEncodingOptions::AutoDetect, &IFileManager::Get(), 0);
+	IPlatformFile& File = FPlatformFileManager::Get().GetPlatformFile();
+	// Replacing would get round the protection a read-only file has against being written; a folder is no file.
+	if (File.DirectoryExists(*PathToFile) || (File.FileExists(*PathToFile) && File.IsReadOnly(*PathToFile))) return false;
+	const FString Temporary = PathToFile + TEXT(".") + FGuid::NewGuid().ToString() + TEXT(".tmp");
+	if (!FFileHelper::SaveStringArrayToFile(Lines, *Temporary, FFileHelper::EEncodingOptions::AutoDetect, &IFileManager::Get(), 0))
+	{
+		File.DeleteFile(*Temporary);
+		return false;
+	}
+	if (!File.MoveFile(*PathToFile, *Temporary))
+	{
+		File.DeleteFile(*Temporary);
+		return false;
+	}
+	return true;
 }
 } // namespace
 

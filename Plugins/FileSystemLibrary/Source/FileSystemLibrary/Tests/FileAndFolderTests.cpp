@@ -130,6 +130,62 @@ TEST_F(FFileSystemLibraryTest, EmptyPathNeverEmptiesTheWorkingFolder)
 	EXPECT_FALSE(Exists(TEXT("moved")));
 }
 
+TEST_F(FFileSystemLibraryTest, DeleteDirectoryRefusesTheRootAndTheWorkingFolderAndWhatHoldsIt)
+{
+	WriteBytes(TEXT("work/inner/keep.txt"), "x");
+	WriteBytes(TEXT("work/sub/gone.txt"), "y");
+	const std::filesystem::path Previous = std::filesystem::current_path();
+	std::filesystem::current_path(NativeAt(TEXT("work/inner")));
+	const FString Refused[] = {TEXT("."), TEXT("./"), TEXT(".\\"), TEXT(".."), TEXT("../inner"), TEXT("../../work"), TEXT("/"), TEXT("//"),
+		TEXT("/.."), TEXT("/tmp/.."), At(TEXT("work/inner")), At(TEXT("work/inner/")), At(TEXT("work/./inner/../inner")), At(TEXT("work")), Root};
+	TArray<FString> Deleted;
+	for (const FString& Path : Refused)
+	{
+		if (CallBool(TEXT("DeleteDirectory"), {{TEXT("PathToDirectory"), Path}})) Deleted.Add(Path);
+	}
+	// A folder beside the working folder is no ancestor of it.
+	const bool bSiblingDeleted = CallBool(TEXT("DeleteDirectory"), {{TEXT("PathToDirectory"), TEXT("../sub")}});
+	std::filesystem::current_path(Previous);
+	EXPECT_EQ(Deleted, TArray<FString>());
+	EXPECT_TRUE(Exists(TEXT("work/inner/keep.txt")));
+	EXPECT_TRUE(bSiblingDeleted);
+	EXPECT_FALSE(Exists(TEXT("work/sub")));
+}
+
+TEST_F(FFileSystemLibraryTest, CopyingAFileOntoItselfLeavesIt)
+{
+	WriteBytes(TEXT("a/f.txt"), "contents");
+	for (const TCHAR* Destination : {TEXT("a/f.txt"), TEXT("a/./f.txt"), TEXT("a/../a/f.txt"), TEXT("a//f.txt"), TEXT("a\\f.txt")})
+	{
+		EXPECT_FALSE(CallBool(TEXT("CopyFile"), {{TEXT("PathToFile"), At(TEXT("a/f.txt"))}, {TEXT("DestinationFilePath"), At(Destination)}}))
+			<< Utf8(Destination);
+		EXPECT_EQ(ReadBytes(TEXT("a/f.txt")), "contents");
+	}
+}
+
+TEST_F(FFileSystemLibraryTest, MovingAFolderOntoItselfOrIntoItselfLeavesIt)
+{
+	WriteBytes(TEXT("src/a.txt"), "a");
+	WriteBytes(TEXT("src/deep/b.txt"), "b");
+	for (const TCHAR* Destination : {TEXT("src"), TEXT("src/"), TEXT("./src/../src"), TEXT("src/inside"), TEXT("src/deep/further")})
+	{
+		for (bool bOverwrite : {false, true})
+		{
+			EXPECT_FALSE(CallBool(TEXT("MoveDirectory"), {{TEXT("PathToDirectory"), At(TEXT("src"))}, {TEXT("NewPathToDirectory"), At(Destination)}},
+				{{TEXT("AllowOvewrite"), bOverwrite}}))
+				<< Utf8(Destination);
+		}
+	}
+	EXPECT_EQ(ReadBytes(TEXT("src/a.txt")), "a");
+	EXPECT_EQ(ReadBytes(TEXT("src/deep/b.txt")), "b");
+	EXPECT_FALSE(Exists(TEXT("src/inside")));
+	EXPECT_FALSE(Exists(TEXT("src/deep/further")));
+	// A name that only begins like the source is another folder.
+	EXPECT_TRUE(CallBool(TEXT("MoveDirectory"), {{TEXT("PathToDirectory"), At(TEXT("src"))}, {TEXT("NewPathToDirectory"), At(TEXT("src2"))}},
+		{{TEXT("AllowOvewrite"), false}}));
+	EXPECT_EQ(ReadBytes(TEXT("src2/deep/b.txt")), "b");
+}
+
 TEST_F(FFileSystemLibraryTest, CopyDirectoryCreatesTheTargetAndHonoursOverwrite)
 {
 	WriteBytes(TEXT("src/a.txt"), "new");

@@ -147,6 +147,18 @@ TEST_F(FProcessTest, RunningProcessIsSeenWithItsImageAndReadsAsEndedOnceItExits)
 	EXPECT_EQ(Utf8(ProcessName(Id)), "");
 }
 
+TEST_F(FProcessTest, EndedProcessesAreReapedWithoutBeingAskedAbout)
+{
+	// Nobody asks whether they still run (asking would reap them): they must not stay zombies all the same.
+	std::vector<int32> Ids;
+	for (int32 I = 0; I < 5; ++I) Ids.push_back(StartProcess(TEXT("true"), TEXT("")));
+	for (int32 Id : Ids)
+	{
+		ASSERT_GT(Id, 0);
+		EXPECT_TRUE(WaitFor([Id] { return !std::filesystem::exists("/proc/" + std::to_string(Id)); })) << "process " << Id << " is still a zombie";
+	}
+}
+
 TEST_F(FProcessTest, ArgumentsAreSplitAsWindowsSplitsAndNeverReachAShell)
 {
 	const FString Args = FString::Printf(TEXT("\"a b\" c\\\"d ; touch %s $(touch %s) `x` & |"), *At(TEXT("pwned")), *At(TEXT("pwned2")));

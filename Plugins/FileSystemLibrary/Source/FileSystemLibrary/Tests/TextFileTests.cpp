@@ -1,5 +1,8 @@
 // Text files read and written line by line.
 #include "FileSystemLibraryTestSupport.h"
+#include "TestFolders.h"
+
+#include <sys/stat.h>
 
 namespace
 {
@@ -159,4 +162,41 @@ TEST_F(FFileSystemLibraryTest, AppendAndInsertDirections)
 		EXPECT_FALSE(Insert(At(TEXT("xy.txt")), Added, Index));
 		EXPECT_EQ(ReadBytes(TEXT("xy.txt")), "x\ny\n");
 	}
+}
+
+TEST_F(FFileSystemLibraryTest, AFullDiskLeavesTheOldFileAsItWas)
+{
+	WriteBytes(TEXT("notes.txt"), "first\r\nsecond\r\n");
+	const std::string Before = ReadBytes(TEXT("notes.txt"));
+	TArray<FString> Long;
+	for (int32 I = 0; I < 2000; ++I) Long.Add(FString::Printf(TEXT("line %d of a file longer than the disk has room for"), I));
+	bool bSaved = true, bAppended = true, bInserted = true;
+	{
+		FScopedFileSizeLimit Limit(4096);
+		ASSERT_TRUE(Limit.IsSet());
+		bSaved = Save(At(TEXT("notes.txt")), Long);
+		bAppended = Append(At(TEXT("notes.txt")), Long, false);
+		bInserted = Insert(At(TEXT("notes.txt")), Long, 1);
+	}
+	EXPECT_FALSE(bSaved);
+	EXPECT_FALSE(bAppended);
+	EXPECT_FALSE(bInserted);
+	EXPECT_EQ(ReadBytes(TEXT("notes.txt")), Before);
+	// Nothing of the attempts is left beside it.
+	EXPECT_EQ(std::distance(std::filesystem::directory_iterator(NativeAt(TEXT(""))), std::filesystem::directory_iterator()), 1);
+	// With room again the same save replaces the file whole.
+	EXPECT_TRUE(Append(At(TEXT("notes.txt")), {TEXT("third")}, false));
+	EXPECT_EQ(Std(LoadLines(At(TEXT("notes.txt"))).Lines), (std::vector<std::string>{"first", "second", "third"}));
+}
+
+TEST_F(FFileSystemLibraryTest, SavingLeavesAReadOnlyFileAndAFolderAlone)
+{
+	WriteBytes(TEXT("locked.txt"), "kept\r\n");
+	::chmod(NativeAt(TEXT("locked.txt")).c_str(), 0444);
+	EXPECT_FALSE(Save(At(TEXT("locked.txt")), {TEXT("new")}));
+	EXPECT_FALSE(Append(At(TEXT("locked.txt")), {TEXT("new")}, false));
+	EXPECT_EQ(ReadBytes(TEXT("locked.txt")), "kept\r\n");
+	MakeFolder(TEXT("folder"));
+	EXPECT_FALSE(Save(At(TEXT("folder")), {TEXT("new")}));
+	EXPECT_TRUE(std::filesystem::is_directory(NativeAt(TEXT("folder"))));
 }

@@ -123,8 +123,8 @@ void FFrameGrabberExt::OnFrameReady(int32 BufferIndex, void* Pixels, int32 RowPi
 		Frame.PixelFormat = uint8(Surfaces[BufferIndex].GetPixelFormat());
 		Frame.Timestamp = NowInTicks() - StartTime;
 
-		const int32 RowBytes = TargetSize.X * 4;
-		Frame.ColorBuffer.SetNumUninitialized(RowBytes * TargetSize.Y);
+		const int64 RowBytes = int64(TargetSize.X) * 4;
+		Frame.ColorBuffer.SetNumUninitialized(int32(RowBytes * TargetSize.Y));
 		const uint8* Src = static_cast<const uint8*>(Pixels);
 		uint8* Dst = Frame.ColorBuffer.GetData();
 		if (RowPitchInPixels == TargetSize.X && BufferHeight == TargetSize.Y)
@@ -135,11 +135,11 @@ void FFrameGrabberExt::OnFrameReady(int32 BufferIndex, void* Pixels, int32 RowPi
 		{
 			// Mapped rows may be padded; copy what fits and leave the rest of the frame as it is.
 			const int32 Rows = FMath::Min(BufferHeight, TargetSize.Y);
-			const int32 CopyBytes = FMath::Min(RowPitchInPixels, TargetSize.X) * 4;
+			const int64 CopyBytes = int64(FMath::Min(RowPitchInPixels, TargetSize.X)) * 4;
 			if (CopyBytes < RowBytes || Rows < TargetSize.Y) std::memset(Dst, 0, size_t(RowBytes) * TargetSize.Y);
 			for (int32 Row = 0; Row < Rows; ++Row)
 			{
-				std::memcpy(Dst + size_t(Row) * CopyBytes, Src + size_t(Row) * RowPitchInPixels * 4, size_t(CopyBytes));
+				std::memcpy(Dst + size_t(Row) * CopyBytes, Src + size_t(Row) * size_t(RowPitchInPixels) * 4, size_t(CopyBytes));
 			}
 		}
 		{

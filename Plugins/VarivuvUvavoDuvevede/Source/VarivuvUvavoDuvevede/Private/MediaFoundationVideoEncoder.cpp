@@ -221,7 +221,7 @@ const FCapturedVideoFrame& FMediaFoundationVideoEncoder::FitFrame(const FCapture
 	ScaledFrame.Height = Height;
 	ScaledFrame.Timestamp = Frame.Timestamp;
 	ScaledFrame.PixelFormat = Frame.PixelFormat;
-	ScaledFrame.Pixels.SetNumUninitialized(Width * Height * 4);
+	ScaledFrame.Pixels.SetNumUninitialized(int32(int64(Width) * Height * 4));
 	const uint32* Source = reinterpret_cast<const uint32*>(Frame.Pixels.GetData());
 	uint32* Dest = reinterpret_cast<uint32*>(ScaledFrame.Pixels.GetData());
 	for (int32 Y = 0; Y < Height; ++Y)
@@ -239,8 +239,8 @@ const FCapturedVideoFrame& FMediaFoundationVideoEncoder::FitFrame(const FCapture
 
 bool FMediaFoundationVideoEncoder::WriteVideo(const FCapturedVideoFrame& InFrame)
 {
-	if (InFrame.Width < 1 || InFrame.Height < 1 || InFrame.Pixels.Num() < InFrame.Width * InFrame.Height * 4 ||
-		I420Buffer.Num() < (Width * Height * 3) / 2)
+	if (InFrame.Width < 1 || InFrame.Height < 1 || int64(InFrame.Pixels.Num()) < int64(InFrame.Width) * InFrame.Height * 4 ||
+		int64(I420Buffer.Num()) < I420Bytes(Width, Height))
 	{
 		return false;
 	}
@@ -285,7 +285,11 @@ bool FMediaFoundationVideoEncoder::WriteI420Sample(int64 Duration)
 	{
 		return false;
 	}
-	const int32 Length = Width * Height * 3 / 2;
+	const int64 Length = I420Bytes(Width, Height);
+	if (Length > int64(I420Buffer.Num()))
+	{
+		return false;
+	}
 	IMFMediaBuffer* Buffer = nullptr;
 	IMFSample* Sample = nullptr;
 	bool bWritten = false;

@@ -71,6 +71,12 @@ bool FRuntimeVideoEncoder::SetupEncoder(int32 InWidth, int32 InHeight, int32 Tar
 	Settings = InSettings;
 	bFrameRateIndependent = bInFrameRateIndependent;
 	bEnableAudio = bInEnableAudio;
+	// A size below 1 is taken from the first frame and checked when the writer opens; a side beyond what
+	// H.264 encodes is refused in any case.
+	if (Width > MaxEncodableSide || Height > MaxEncodableSide || (Width >= 1 && Height >= 1 && !IsEncodableSize(Width, Height)))
+	{
+		return false;
+	}
 
 	if (OutFilename.Equals(TEXT("%auto%"), ESearchCase::IgnoreCase))
 	{
@@ -297,7 +303,7 @@ uint32 FRuntimeVideoEncoder::DrainQueues()
 bool FRuntimeVideoEncoder::TryOpenWriter()
 {
 	bOpenPending = false;
-	const bool bOpened = OpenWriter();
+	const bool bOpened = IsEncodableSize(Width, Height) && OpenWriter();
 	bWriterOpen.exchange(bOpened ? 1 : 0);
 	if (!bOpened)
 	{
@@ -324,13 +330,14 @@ void FRuntimeVideoEncoder::PrepareI420Buffer()
 	{
 		return;
 	}
-	const int32 Size = (Width * Height * 3) / 2;
-	I420Buffer.SetNumZeroed(Size);
+	// The writer opens only for encodable sizes, so the frame fits the array's count.
+	const int64 LumaBytes = int64(Width) * Height;
+	I420Buffer.SetNumZeroed(int32(I420Bytes(Width, Height)));
 	uint8* Start = I420Buffer.GetData();
 	PlaneY = Start;
 	StrideY = Width;
-	PlaneU = Start + Width * Height;
+	PlaneU = Start + LumaBytes;
 	StrideU = (Width + 1) / 2;
-	PlaneV = Start + (Width * Height * 5) / 4;
+	PlaneV = Start + (LumaBytes * 5) / 4;
 	StrideV = (Width + 1) / 2;
 }

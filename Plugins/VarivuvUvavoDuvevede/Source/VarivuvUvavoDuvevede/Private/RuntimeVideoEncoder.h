@@ -27,6 +27,18 @@ public:
 
 	virtual ~FRuntimeVideoEncoder() override;
 
+	// The largest picture H.264 encodes (level 6.2): each side at most 8192 pixels and at most 139264
+	// macroblocks of 16 x 16 pixels in a frame. Sizes below 1 are not encodable either.
+	static constexpr int32 MaxEncodableSide = 8192;
+	static constexpr int64 MaxEncodableMacroblocks = 139264;
+	static bool IsEncodableSize(int32 InWidth, int32 InHeight)
+	{
+		return InWidth >= 1 && InHeight >= 1 && InWidth <= MaxEncodableSide && InHeight <= MaxEncodableSide &&
+			((int64(InWidth) + 15) / 16) * ((int64(InHeight) + 15) / 16) <= MaxEncodableMacroblocks;
+	}
+	// Bytes of one I420 frame of the given size.
+	static int64 I420Bytes(int32 InWidth, int32 InHeight) { return int64(InWidth) * InHeight * 3 / 2; }
+
 	// FRunnable, run on "RuntimeEncoderThread".
 	virtual bool Init() override { return true; }
 	virtual uint32 Run() override { return EncoderRun(); }

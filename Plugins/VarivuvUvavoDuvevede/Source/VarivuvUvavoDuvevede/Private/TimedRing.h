@@ -24,13 +24,20 @@ public:
 	{
 	}
 
+	// The most slots a ring allocates, whatever the setting: 2^18, about 48 minutes at 90 entries a second.
+	// Beyond it a large setting would allocate gigabytes of slots at every start.
+	static constexpr uint32 MaxSlots = 1u << 18;
+
 	// The queue's requested capacity: a product of 0 or 1 gives one slot that holds nothing, and so does a
-	// negative one (as an unsigned value above 2^31).
+	// negative one or NaN; a larger one is bounded by MaxSlots.
 	static uint32 CapacityFor(float InMaxSeconds)
 	{
 		const float Product = InMaxSeconds * EntriesPerSecond;
-		const int32 N = Product >= 2147483520.f ? MAX_int32 : int32(Product);
-		return uint32(N);
+		if (!(Product >= 0.f))
+		{
+			return 0;
+		}
+		return Product >= float(MaxSlots) ? MaxSlots : uint32(Product);
 	}
 
 	// Game thread, before the recording starts. A window of 0 or below means no window: a trim on every push

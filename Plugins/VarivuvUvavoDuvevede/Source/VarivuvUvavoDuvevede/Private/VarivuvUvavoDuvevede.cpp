@@ -128,7 +128,8 @@ bool UVarivuvUvavoDuvevede::CreateEncoder(FRecordingRequest& Request)
 	if (GetEncoder()) return false;
 
 	TSharedPtr<IRuntimeVideoEncoder, ESPMode::ThreadSafe> NewEncoder;
-	if (Request.LastSecondsToRecord <= 0.f || Request.bPostponeEncoding)
+	// NaN is no window, like 0 and below: only a positive number of seconds asks for the buffer.
+	if (!(Request.LastSecondsToRecord > 0.f) || Request.bPostponeEncoding)
 	{
 		NewEncoder = CreateEncoderForGPU();
 		if (!NewEncoder) return false;
@@ -267,7 +268,7 @@ void UVarivuvUvavoDuvevede::StopRecording(FLatentActionInfo LatentInfo, UObject*
 		std::lock_guard<std::mutex> Lock(RecordingSerialMutex);
 		StoppedSerial = RecordingSerial;
 	}
-	TFuture<void> StopTask = Async(EAsyncExecution::Thread, [this, Self, Pump, StoppedSerial, LatentInfo, CallbackTarget, bContextUsable]() {
+	StopTaskFuture = Async(EAsyncExecution::Thread, [this, Self, Pump, StoppedSerial, LatentInfo, CallbackTarget, bContextUsable]() {
 		if (Pump.IsValid()) Pump.Wait();
 		{
 			// Once the pump is done a new recording may start before this line; it keeps its flag.
@@ -278,7 +279,7 @@ void UVarivuvUvavoDuvevede::StopRecording(FLatentActionInfo LatentInfo, UObject*
 			if (UVarivuvUvavoDuvevede* Recorder = Self.Get()) Recorder->FinishLatentStop(LatentInfo, CallbackTarget, bContextUsable);
 		});
 	});
-	if (IsEngineExitRequested()) StopTask.Wait();
+	if (IsEngineExitRequested()) StopTaskFuture.Wait();
 }
 
 void UVarivuvUvavoDuvevede::FinishLatentStop(const FLatentActionInfo& LatentInfo, const TWeakObjectPtr<UObject>& CallbackTarget, bool bContextUsable)
@@ -311,6 +312,10 @@ void UVarivuvUvavoDuvevede::StopRecording_NativeAPI()
 void UVarivuvUvavoDuvevede::Deinitialize()
 {
 	StopRecording(FLatentActionInfo(-1, -1, TEXT(""), nullptr), nullptr);
+	// A stop already under way (a latent stop just before the exit) is still writing the file: the subsystem
+	// goes only once the file is final and the stop task is done with it.
+	if (PumpFuture.IsValid()) PumpFuture.Wait();
+	if (StopTaskFuture.IsValid()) StopTaskFuture.Wait();
 	OnRecordingStarted.Clear();
 	OnRecordingFinished.Clear();
 }

@@ -209,6 +209,8 @@ private:
 	std::atomic<int32> bPumpRunning{0};
 	// Completes when the pump loop has returned (the file is final).
 	TFuture<void> PumpFuture;
+	// The latest latent stop's task: completes once it has cleared bIsRecording and posted the finish.
+	TFuture<void> StopTaskFuture;
 	// Held around every start operation; recursive for its holder.
 	TUniquePtr<FCriticalSection> RecorderLock;
 	FString LastRecordingFilepath;

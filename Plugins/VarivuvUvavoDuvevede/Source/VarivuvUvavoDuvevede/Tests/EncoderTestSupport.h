@@ -17,6 +17,8 @@
 #include "RuntimeVideoEncoder.h"
 #include "VarivuvUvavoDuvevedeSettings.h"
 
+#include "TestFolders.h"
+
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -167,18 +169,6 @@ inline FCapturedAudioPacket MakePacket(int32 Frames, int32 Channels, int32 Rate,
 	return Packet;
 }
 
-// A fresh folder for the test's files.
-inline FString ScratchFolder()
-{
-	const testing::TestInfo* Info = testing::UnitTest::GetInstance()->current_test_info();
-	std::filesystem::path Folder = std::filesystem::temp_directory_path() / "ZorvaEncoderTests" /
-		(std::string(Info->test_suite_name()) + "." + Info->name());
-	std::filesystem::remove_all(Folder);
-	std::filesystem::create_directories(Folder);
-	const std::string Text = Folder.string();
-	return FString(UTF8_TO_TCHAR(Text.c_str())) + TEXT("/");
-}
-
 inline std::string ToStd(const FString& S) { return std::string(TCHAR_TO_UTF8(*S)); }
 
 inline bool WaitFor(const std::function<bool()>& Condition, double Seconds = 20.0)
@@ -203,16 +193,20 @@ protected:
 		FAudioDeviceTestHooks::SetMainDeviceSampleRate(48000);
 		FMFSinkWriterTestHooks::Reset();
 		GRHIAdapterName = TEXT("NVIDIA GeForce RTX 4080");
-		Folder = ScratchFolder();
+		Scratch = MakeUnique<FScratchFolder>("zorva-encoder");
+		Folder = FString(UTF8_TO_TCHAR(Scratch->String().c_str())) + TEXT("/");
 	}
 	void TearDown() override
 	{
 		FMFSinkWriterTestHooks::Reset();
 		Engine.reset();
+		Scratch.reset();
 	}
 
 	UVarivuvUvavoDuvevedeSettings* RecorderSettings() { return GetMutableDefault<UVarivuvUvavoDuvevedeSettings>(); }
 
 	TUniquePtr<FScopedTestEngine> Engine;
+	TUniquePtr<FScratchFolder> Scratch;
+	// The scratch folder's path, ending in "/".
 	FString Folder;
 };

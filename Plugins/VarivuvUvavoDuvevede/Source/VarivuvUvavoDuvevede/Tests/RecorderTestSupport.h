@@ -28,6 +28,8 @@
 #include "UObject/UObjectGlobals.h"
 #include "VarivuvUvavoDuvevede.h"
 
+#include "TestFolders.h"
+
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -61,9 +63,8 @@ protected:
 	void SetUp() override
 	{
 		GRHIAdapterName = TEXT("NVIDIA GeForce RTX 4070");
-		Dir = std::filesystem::temp_directory_path() / ("zorva-recorder-" + std::to_string(::getpid()));
-		std::filesystem::remove_all(Dir);
-		std::filesystem::create_directories(Dir);
+		Scratch = MakeUnique<FScratchFolder>("zorva-recorder");
+		Dir = Scratch->Path();
 		const FString CommandLine = FString(TEXT("-saveddir=")) + FString(Dir.string().c_str()) + TEXT(" ") + ExtraCommandLine;
 		Engine = MakeUnique<FScopedTestEngine>(*CommandLine);
 		Recorder = GEngine->GetEngineSubsystem<UVarivuvUvavoDuvevede>();
@@ -103,7 +104,7 @@ protected:
 			Probe->RemoveFromRoot();
 			Engine.reset();
 		}
-		std::filesystem::remove_all(Dir);
+		Scratch.reset();
 	}
 
 	// Engine frames, each followed by the audio buffers that have become due on the driven clock.
@@ -152,6 +153,7 @@ protected:
 		return Count;
 	}
 
+	TUniquePtr<FScratchFolder> Scratch;
 	std::filesystem::path Dir;
 	TUniquePtr<FScopedTestEngine> Engine;
 	UVarivuvUvavoDuvevede* Recorder = nullptr;

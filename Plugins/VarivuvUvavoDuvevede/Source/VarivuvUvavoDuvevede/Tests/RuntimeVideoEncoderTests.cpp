@@ -454,9 +454,8 @@ TEST_F(RuntimeVideoEncoder, WriteFailuresEndTheThreadWithTheFileIncomplete)
 TEST_F(RuntimeVideoEncoder, FullFileSystemEndsTheThread)
 {
 	// The process may write files of a few kilobytes only, as on a full disk.
-	std::signal(SIGXFSZ, SIG_IGN);
-	rlimit Limit{16 * 1024, 16 * 1024};
-	ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &Limit), 0);
+	FScopedFileSizeLimit Limit(16 * 1024);
+	ASSERT_TRUE(Limit.IsSet());
 	TSharedPtr<FMediaFoundationVideoEncoder, ESPMode::ThreadSafe> Encoder = MakeEncoder();
 	FRuntimeEncoderSettings Settings;
 	Settings.WIN_bUseLowLatencyEncoding = true;
@@ -530,4 +529,37 @@ TEST_F(RuntimeVideoEncoder, TheStreamDeclaresTheFrameRateOfEveryPreset)
 			EXPECT_NEAR(File.Video.Span, 12.0 / Fps, 0.5 / Fps) << ToStd(Name);
 		}
 	}
+}
+
+TEST_F(RuntimeVideoEncoder, SettingsTheEncoderRefusesLeaveAnExistingFileAsItWas)
+{
+	const std::string Existing = ToStd(Folder) + "keep.mp4";
+	{
+		std::FILE* File = std::fopen(Existing.c_str(), "wb");
+		std::fputs("an earlier recording", File);
+		std::fclose(File);
+	}
+	TSharedPtr<FMediaFoundationVideoEncoder, ESPMode::ThreadSafe> Encoder = MakeEncoder();
+	FRuntimeEncoderSettings Settings;
+	Settings.RCMode = ERuntimeEncoderRCMode::RC_Bitrate;
+	Settings.VideoBitrate = 0;
+	ASSERT_TRUE(Encoder->SetupEncoder(W, H, 30, Settings, false, false, -1.f, Folder + TEXT("keep")));
+	Encoder->StartEncoder();
+	Pump(*Encoder, FPumpOptions{});
+	EXPECT_TRUE(WaitFor([&] { return Encoder->IsFinished(); }));
+	Encoder->StopEncoder();
+	EXPECT_EQ(std::filesystem::file_size(Existing), std::strlen("an earlier recording"));
+}
+
+TEST_F(RuntimeVideoEncoder, OutputFolderOnAReadOnlyMountIsRefused)
+{
+	const std::filesystem::path Mounted = ToStd(Folder) + "mounted";
+	std::filesystem::create_directories(Mounted);
+	FReadOnlyMount ReadOnly(Mounted);
+	if (!ReadOnly.IsMounted()) GTEST_SKIP() << "a read-only mount needs the right to mount: " << ReadOnly.Reason();
+	// Its permission bits still allow writing: only the file system knows.
+	ASSERT_NE(std::filesystem::status(Mounted).permissions() & std::filesystem::perms::owner_write, std::filesystem::perms::none);
+	FBufferOnlyVideoEncoder Encoder;
+	EXPECT_FALSE(Encoder.SetupEncoder(W, H, 30, FRuntimeEncoderSettings(), false, false, -1.f, Folder + TEXT("mounted/clip")));
+	EXPECT_FALSE(FTestAccess::OpenPending(Encoder));
 }

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 namespace
 {
 FCapturedVideoFrame Frame(int64 Timestamp, int32 Bytes = 16)
@@ -25,7 +27,9 @@ TEST(TimedRing, CapacityFollowsTheLargestWindow)
 		float MaxSeconds;
 		uint32 Entries;
 	};
-	const FCase Cases[] = {{600.f, 65535}, {10.f, 1023}, {0.f, 0}, {0.01f, 0}, {-5.f, 0}};
+	// Beyond 2^18 slots the setting no longer grows the ring: 1e9 seconds would ask for billions of slots.
+	const FCase Cases[] = {{600.f, 65535}, {10.f, 1023}, {0.f, 0}, {0.01f, 0}, {-5.f, 0}, {1e9f, (1u << 18) - 1},
+		{INFINITY, (1u << 18) - 1}, {NAN, 0}};
 	for (const FCase& Case : Cases)
 	{
 		TTimedRing<FCapturedVideoFrame> Ring(Case.MaxSeconds);
