@@ -2,10 +2,8 @@
 
 #include "AudioDevice.h"
 #include "Engine/Engine.h"
-#include "HAL/FileManager.h"
 #include "HAL/PlatformProcess.h"
-#include "Misc/DateTime.h"
-#include "Misc/Paths.h"
+#include "RecordingOutputPath.h"
 #include "VarivuvUvavoDuvevedeSettings.h"
 
 namespace
@@ -78,22 +76,12 @@ bool FRuntimeVideoEncoder::SetupEncoder(int32 InWidth, int32 InHeight, int32 Tar
 		return false;
 	}
 
-	if (OutFilename.Equals(TEXT("%auto%"), ESearchCase::IgnoreCase))
-	{
-		OutputPath = FPaths::ProjectSavedDir() / FDateTime::Now().ToString(TEXT("%Y.%m.%d-%H.%M.%S"));
-	}
-	else
-	{
-		OutputPath = OutFilename;
-	}
+	OutputPath = OutFilename.Equals(TEXT("%auto%"), ESearchCase::IgnoreCase) ? MakeAutomaticOutputName() : OutFilename;
 	if (OutputPath.EndsWith(TEXT("/"), ESearchCase::CaseSensitive))
 	{
 		return false;
 	}
-	if (!OutputPath.EndsWith(TEXT(".mp4"), ESearchCase::IgnoreCase))
-	{
-		OutputPath += TEXT(".mp4");
-	}
+	OutputPath = WithRecordingEnding(OutputPath, TEXT(".mp4"));
 
 	LastSecondsToRecord = InLastSecondsToRecord;
 	bLastSecondsMode.exchange(InLastSecondsToRecord > 0.f ? 1 : 0);
@@ -117,17 +105,7 @@ bool FRuntimeVideoEncoder::SetupEncoder(int32 InWidth, int32 InHeight, int32 Tar
 		}
 	}
 
-	IFileManager& FileManager = IFileManager::Get();
-	OutputPath = FileManager.ConvertToAbsolutePathForExternalAppForWrite(*OutputPath);
-	const FString Folder = FPaths::GetPath(OutputPath);
-	if (!FileManager.DirectoryExists(*Folder))
-	{
-		if (!FileManager.MakeDirectory(*Folder, true))
-		{
-			return false;
-		}
-	}
-	else if (FileManager.GetStatData(*Folder).bIsReadOnly)
+	if (!PrepareOutputPath(OutputPath, TEXT(".mp4")))
 	{
 		return false;
 	}

@@ -63,7 +63,7 @@ UINT32 GetU32(IMFAttributes* A, REFGUID Key)
 }
 } // namespace
 
-TEST(MediaFoundationVideoEncoderConversion, SolidColoursGiveTheTabledValues)
+TEST(MediaFoundationVideoEncoderConversion, SolidColoursGiveTheirFullRangeYuv)
 {
 	struct FCase
 	{

@@ -3,6 +3,7 @@
 #include "MFSinkWriterTestHooks.h"
 #include "AudioFrameGrabber.h"
 #include "RecorderTestSupport.h"
+#include "VarivuvUvavoDuvevedeSettings.h"
 #include "mfapi.h"
 
 namespace
@@ -314,7 +315,9 @@ TEST_F(RecorderTest, EngineExitDuringARecordingFinalisesTheFile)
 TEST_F(RecorderTest, CircularBufferIsWrittenOutOnlyDuringTheRecording)
 {
 	ASSERT_TRUE(StartRenderTarget(PathOf("ring.mp4"), 320, 180, true, 1.f));
-	EXPECT_FALSE(Recorder->EncodeCircularBufferToVideo(PathOf("none")) && false);
+	// Nothing has been pushed yet: the ring is empty and there is nothing to write.
+	EXPECT_FALSE(Recorder->EncodeCircularBufferToVideo(PathOf("none")));
+	EXPECT_FALSE(IFileManager::Get().FileExists(*PathOf("none_crash_recovery.mp4")));
 	Step(150);
 	const FString Base = PathOf("replay");
 	ASSERT_TRUE(Recorder->EncodeCircularBufferToVideo(Base));
@@ -363,7 +366,7 @@ TEST_F(RecorderTest, AStartInsideOnRecordingStartedFails)
 	Recorder->StopRecording_NativeAPI();
 }
 
-TEST(RecorderPresets, ResolvePresetTable)
+TEST(RecorderPresets, EachPresetGivesItsRateSizeAndEncoderSettings)
 {
 	struct FRow
 	{
@@ -462,14 +465,24 @@ TEST_F(RecorderTest, NullRenderTargetStartsAndCapturesNothing)
 	EXPECT_FALSE(ReadRecording(Utf8(File)).bHasVideo);
 }
 
-TEST_F(RecorderTest, WithoutAPermittedAdapterNoRecordingStarts)
+TEST_F(RecorderTest, WithoutAPermittedAdapterNoRecordingStartsNotEvenALastSecondsOne)
 {
 	GRHIAdapterName = TEXT("Intel(R) UHD Graphics 770");
 	EXPECT_FALSE(StartRenderTarget(PathOf("intel.mp4")));
 	EXPECT_FALSE(Recorder->IsRecordingInProgress());
-	// The buffer-only encoder needs no adapter.
-	EXPECT_TRUE(StartRenderTarget(PathOf("intel.mp4"), 320, 180, true, 3.f));
+	// Its last seconds could never be written out: the write-out needs an encoder from the factory.
+	EXPECT_FALSE(StartRenderTarget(PathOf("intel.mp4"), 320, 180, true, 3.f));
+	EXPECT_FALSE(Recorder->IsRecordingInProgress());
+	EXPECT_FALSE(FVarivuvUvavoDuvevedeTestAccess::Encoder(Recorder));
+	EXPECT_EQ(Probe->Started, 0);
+
+	// Where every vendor is allowed, it starts and its last seconds can be saved.
+	GetMutableDefault<UVarivuvUvavoDuvevedeSettings>()->bForceHardwareAccelerationForAllVendors = true;
+	ASSERT_TRUE(StartRenderTarget(PathOf("intel.mp4"), 320, 180, true, 3.f));
+	Step(30);
+	EXPECT_TRUE(Recorder->EncodeCircularBufferToVideo(PathOf("intel_last")));
 	Recorder->StopRecording_NativeAPI();
+	GetMutableDefault<UVarivuvUvavoDuvevedeSettings>()->bForceHardwareAccelerationForAllVendors = false;
 }
 
 TEST_F(RecorderTest, PluginResourcesDirectory)

@@ -279,8 +279,9 @@ TEST_F(RuntimeVideoEncoder, PostponedRecordingWritesEverythingAtTheStop)
 		FPumpOptions O;
 		O.Frames = 40;
 		Pump(*Encoder, O);
-		std::this_thread::sleep_for(std::chrono::milliseconds(20));
+		// Paused: every frame waits in the ring and no writer has opened for the first of them.
 		EXPECT_EQ(FTestAccess::VideoQueued(*Encoder), 40u);
+		EXPECT_FALSE(FTestAccess::WriterOpen(*Encoder));
 		EXPECT_FALSE(Exists(Folder + Name + TEXT(".mp4")));
 		Encoder->StopEncoder();
 		const FMp4File File = ReadMp4(ToStd(Folder + Name + TEXT(".mp4")));
