@@ -11,7 +11,7 @@ DEBIAN_PACKAGES := build-essential cmake ninja-build python3 pkg-config \
 	libavformat-dev libavcodec-dev libavutil-dev libswscale-dev libswresample-dev ffmpeg \
 	libjpeg62-turbo-dev libyuv-dev
 
-.PHONY: test demo deps configure build tsan asan bench fuzz clean
+.PHONY: test demo cycles deps configure build tsan asan bench fuzz clean
 
 deps:
 	@missing=""; \
@@ -44,6 +44,12 @@ DEMO_SWITCHES := -level=Demo -contentfile=Platform/Programs/Game/RecordDemo.cont
 
 demo: build
 	$(BUILD)/Platform/Programs/Game/Game $(DEMO_SWITCHES)
+
+# 200 recordings one after the other in one game process, with refused starts among them; checks every file.
+cycles: build
+	python3 Platform/Programs/Game/Tests/GameChecks.py cycles --count=200 -- $(BUILD)/Platform/Programs/Game/Game -fps=240 \
+		'-ini:Engine:[/Script/VarivuvUvavoDuvevede.VarivuvUvavoDuvevedeSettings]:bForceHardwareAccelerationForAllVendors=True' \
+		'-ini:Engine:[/Script/VarivuvUvavoDuvevede.VarivuvUvavoDuvevedeSettings]:MaxLastSecondsToRecord=1e9'
 
 tsan:
 	$(MAKE) test BUILD=build-tsan CMAKE_FLAGS="-DZORVA_TSAN=ON -DCMAKE_BUILD_TYPE=RelWithDebInfo"

@@ -10,11 +10,48 @@
 #include "UObject/UObjectGlobals.h"
 #include "UObject/UnrealType.h"
 
+#include <cmath>
 #include <cstdio>
+#include <cstdlib>
+#include <limits>
+#include <string>
 
 namespace
 {
 void Print(const FString& Text) { std::printf("%s\n", TCHAR_TO_UTF8(*Text)); std::fflush(stdout); }
+
+// Splits Text at each Separator that stands outside double quotes; false when a quote is left open.
+bool SplitOutsideQuotes(const FString& Text, TCHAR Separator, TArray<FString>& OutParts)
+{
+	OutParts.Reset();
+	FString Current;
+	bool bInQuotes = false;
+	for (TCHAR C : Text)
+	{
+		if (C == '"') bInQuotes = !bInQuotes;
+		if (C == Separator && !bInQuotes)
+		{
+			OutParts.Add(MoveTemp(Current));
+			Current.Reset();
+			continue;
+		}
+		Current.AppendChar(C);
+	}
+	OutParts.Add(MoveTemp(Current));
+	return !bInQuotes;
+}
+
+// The whole of Text as a finite number; no trailing characters, no NaN or infinity.
+bool ParseFiniteNumber(const FString& Text, double& Out)
+{
+	const std::string Utf8 = Text.TrimStartAndEnd().ToUtf8();
+	if (Utf8.empty()) return false;
+	char* End = nullptr;
+	const double Value = std::strtod(Utf8.c_str(), &End);
+	if (End != Utf8.c_str() + Utf8.size() || !std::isfinite(Value)) return false;
+	Out = Value;
+	return true;
+}
 
 bool SplitMember(const FString& Text, FString& Target, FString& Member)
 {
@@ -34,11 +71,15 @@ bool UContentRunner::Load(const FString& Content, FString& Error)
 	Content.ParseIntoArray(Lines, TEXT("\n"), false);
 	for (int32 Index = 0; Index < Lines.Num(); ++Index)
 	{
-		FString Line = Lines[Index];
-		int32 Hash;
-		if (Line.FindChar('#', Hash)) Line = Line.Left(Hash);
+		// "#" and ";" inside quotes belong to a value. A quote left open would swallow the rest of the line.
 		TArray<FString> Parts;
-		Line.ParseIntoArray(Parts, TEXT(";"), true);
+		SplitOutsideQuotes(Lines[Index], '#', Parts);
+		const FString StepsText = Parts[0];
+		if (!SplitOutsideQuotes(StepsText, ';', Parts))
+		{
+			Error = FString::Printf(TEXT("line %d: a quote is not closed"), Index + 1);
+			return false;
+		}
 		for (const FString& Part : Parts)
 		{
 			const FString Text = Part.TrimStartAndEnd();
@@ -69,12 +110,21 @@ bool UContentRunner::ParseLine(const FString& Text, int32 Line, FString& Error)
 		}
 		Named.Add({Key.TrimStartAndEnd(), Value});
 	}
+	// A wait's numbers must be finite and not negative: NaN or infinity would wait for ever.
+	bool bBadNumber = false;
 	auto NumberOf = [&](const TCHAR* Key, double& Out) {
 		for (const auto& Pair : Named)
 		{
 			if (Pair.Key == Key)
 			{
-				Out = FCString::Atod(*Pair.Value);
+				double Value = 0;
+				if (!ParseFiniteNumber(Pair.Value, Value) || Value < 0)
+				{
+					Error = FString::Printf(TEXT("line %d: %s=%s is not a finite number of 0 or more"), Line, Key, *Pair.Value);
+					bBadNumber = true;
+					return false;
+				}
+				Out = Value;
 				return true;
 			}
 		}
@@ -85,6 +135,11 @@ bool UContentRunner::ParseLine(const FString& Text, int32 Line, FString& Error)
 	{
 		if (NumberOf(TEXT("frames"), Step.Amount))
 		{
+			if (Step.Amount > double(std::numeric_limits<int32>::max()))
+			{
+				Error = FString::Printf(TEXT("line %d: wait frames=%.0f is more frames than can be counted"), Line, Step.Amount);
+				return false;
+			}
 			Step.Kind = FStep::EKind::WaitFrames;
 		}
 		else if (NumberOf(TEXT("seconds"), Step.Amount))
@@ -93,7 +148,7 @@ bool UContentRunner::ParseLine(const FString& Text, int32 Line, FString& Error)
 		}
 		else
 		{
-			Error = FString::Printf(TEXT("line %d: wait needs frames=N or seconds=S"), Line);
+			if (!bBadNumber) Error = FString::Printf(TEXT("line %d: wait needs frames=N or seconds=S"), Line);
 			return false;
 		}
 	}
@@ -101,6 +156,7 @@ bool UContentRunner::ParseLine(const FString& Text, int32 Line, FString& Error)
 	{
 		Step.Kind = Head == TEXT("waitevent") ? FStep::EKind::WaitEvent : FStep::EKind::WaitLatent;
 		NumberOf(TEXT("timeout"), Step.Timeout);
+		if (bBadNumber) return false;
 		if (Step.Kind == FStep::EKind::WaitEvent)
 		{
 			if (!SplitMember(EventName, Step.Target, Step.Member))

@@ -15,10 +15,52 @@
 #include "UObject/ReflectedCall.h"
 #include "UObject/UObjectGlobals.h"
 
+#include <csignal>
 #include <cstdio>
+#include <cstring>
+
+namespace
+{
+volatile std::sig_atomic_t GStopSignal = 0;
+
+// SIGINT and SIGTERM end the program as a normal exit does: the engine is asked to exit, the loop ends and the
+// shut-down stops a recording in progress and writes its file whole. A second signal ends the program at once.
+void RequestExitOnSignal(int Signal)
+{
+	GStopSignal = Signal;
+	RequestEngineExit(nullptr);
+}
+
+void HandleStopSignals()
+{
+	struct sigaction Action = {};
+	Action.sa_handler = RequestExitOnSignal;
+	sigemptyset(&Action.sa_mask);
+	Action.sa_flags = SA_RESETHAND;
+	sigaction(SIGINT, &Action, nullptr);
+	sigaction(SIGTERM, &Action, nullptr);
+}
+
+// The value of a "-name=value" argument as the shell passed it. Content is taken from its own argument rather
+// than from the joined command line, where a quote inside it would end it at its first word.
+bool ArgumentValue(int argc, char** argv, const char* Name, FString& OutValue)
+{
+	const size_t Length = std::strlen(Name);
+	for (int I = 1; I < argc; ++I)
+	{
+		if (std::strncmp(argv[I], Name, Length) == 0)
+		{
+			OutValue = FString(UTF8_TO_TCHAR(argv[I] + Length));
+			return true;
+		}
+	}
+	return false;
+}
+} // namespace
 
 int main(int argc, char** argv)
 {
+	HandleStopSignals();
 	const FString CommandLine = FCommandLine::BuildFromArgV(TEXT(""), argc, argv, TEXT(""));
 	GEngineLoop.PreInit(*CommandLine);
 	GEngineLoop.Init();
@@ -52,8 +94,8 @@ int main(int argc, char** argv)
 	}
 
 	FString Content, ContentFile;
-	FParse::Value(FCommandLine::Get(), TEXT("-content="), Content, false);
-	if (FParse::Value(FCommandLine::Get(), TEXT("-contentfile="), ContentFile))
+	ArgumentValue(argc, argv, "-content=", Content);
+	if (ArgumentValue(argc, argv, "-contentfile=", ContentFile))
 	{
 		FString FromFile;
 		if (!FFileHelper::LoadFileToString(FromFile, *ContentFile))
@@ -111,6 +153,11 @@ int main(int argc, char** argv)
 		}
 	}
 	if (Runner->HasFailed()) ExitCode = 1;
+	if (GStopSignal != 0)
+	{
+		std::printf("Stopped by signal %d.\n", int(GStopSignal));
+		ExitCode = 128 + int(GStopSignal);
+	}
 	std::printf("Ran %d frames.\n", Ran);
 
 	FObjectTextResolver::Get() = nullptr;

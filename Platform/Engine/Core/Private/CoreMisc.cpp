@@ -186,5 +186,7 @@ std::atomic<bool> GExitRequested{false};
 bool GIsRunning = false;
 uint64 GFrameCounter = 0;
 bool IsEngineExitRequested() { return GExitRequested.load(std::memory_order_acquire); }
+// One lock-free store: safe to call from a signal handler.
+static_assert(std::atomic<bool>::is_always_lock_free);
 void RequestEngineExit(const TCHAR*) { GExitRequested.store(true, std::memory_order_release); }
 void ResetEngineExitRequest() { GExitRequested.store(false, std::memory_order_release); }
