@@ -4,6 +4,7 @@
 #include "VarivuvUvavoDuvevedeSettings.h"
 
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <string>
 
@@ -31,7 +32,7 @@ int main()
 	long HeldFrames = 0;
 	{
 		TSharedPtr<FBufferOnlyVideoEncoder, ESPMode::ThreadSafe> Encoder = MakeShared<FBufferOnlyVideoEncoder, ESPMode::ThreadSafe>();
-		Encoder->SetupEncoder(W, H, Fps, FRuntimeEncoderSettings(), false, false, Window, TEXT("/tmp/ring_benchmark"));
+		Encoder->SetupEncoder(W, H, Fps, FRuntimeEncoderSettings(), false, false, Window, *FString((std::filesystem::temp_directory_path() / "ring_benchmark").string().c_str()));
 		Encoder->StartEncoder();
 		// Twenty seconds of frames: the ring keeps the last ten.
 		for (int32 I = 0; I < Pushed; ++I)

@@ -11,10 +11,13 @@
 #include <commdlg.h>
 #include "Windows/HideWindowsPlatformTypes.h"
 
+#include "TestFolders.h"
+
 #include <gtest/gtest.h>
 
 #include <chrono>
 #include <filesystem>
+#include <memory>
 #include <fstream>
 #include <sstream>
 #include <thread>
@@ -45,9 +48,8 @@ class FolderOpening : public ::testing::Test
 protected:
 	void SetUp() override
 	{
-		char Template[] = "/tmp/ZorvaExploreXXXXXX";
-		ASSERT_NE(::mkdtemp(Template), nullptr);
-		Root = Template;
+		Scratch = std::make_unique<FScratchFolder>("ZorvaExplore");
+		Root = Scratch->String();
 		Log = Root + "/opened.log";
 		const std::string Opener = Root + "/opener.sh";
 		std::ofstream(Opener) << "#!/bin/sh\nprintf '%s\\n' \"$#:$1\" >> '" << Log << "'\n";
@@ -85,6 +87,7 @@ protected:
 		return Call.Get<bool>(TEXT("ReturnValue"));
 	}
 
+	std::unique_ptr<FScratchFolder> Scratch;
 	std::string Root;
 	std::string Log;
 };

@@ -8,10 +8,13 @@
 #include "Misc/Paths.h"
 #include "UObject/ReflectedCall.h"
 
+#include "TestFolders.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <filesystem>
+#include <memory>
 #include <fstream>
 #include <sys/stat.h>
 #include <utime.h>
@@ -47,9 +50,8 @@ class RecordingFolder : public ::testing::Test
 protected:
 	void SetUp() override
 	{
-		char Template[] = "/tmp/ZorvaRecordingsXXXXXX";
-		ASSERT_NE(::mkdtemp(Template), nullptr);
-		Root = Template;
+		Scratch = std::make_unique<FScratchFolder>("ZorvaRecordings");
+		Root = Scratch->String();
 	}
 	void TearDown() override { std::filesystem::remove_all(Root); }
 
@@ -72,6 +74,7 @@ protected:
 	}
 	FString Dir() const { return FString(Root.c_str()); }
 
+	std::unique_ptr<FScratchFolder> Scratch;
 	std::string Root;
 };
 } // namespace

@@ -19,6 +19,16 @@ public:
 private:
 	TFunction<uint32()> Body;
 };
+
+// In last-seconds mode each stream counts its times from its own first item (Base -1: none taken yet).
+void RebaseOnFirst(int64& Base, int64& Timestamp)
+{
+	if (Base == -1)
+	{
+		Base = Timestamp;
+	}
+	Timestamp -= Base;
+}
 } // namespace
 
 FRuntimeVideoEncoder::FRuntimeVideoEncoder()
@@ -214,14 +224,7 @@ uint32 FRuntimeVideoEncoder::DrainQueues()
 		const bool bTookFrame = VideoRing.Pop(Frame);
 		if (bTookFrame)
 		{
-			if (bLastSecondsMode.load())
-			{
-				if (VideoBaseTimestamp == -1)
-				{
-					VideoBaseTimestamp = Frame.Timestamp;
-				}
-				Frame.Timestamp -= VideoBaseTimestamp;
-			}
+			if (bLastSecondsMode.load()) RebaseOnFirst(VideoBaseTimestamp, Frame.Timestamp);
 			if (!bWriterOpen.load() && bOpenPending)
 			{
 				if (Width < 1 || Height < 1)
@@ -253,14 +256,7 @@ uint32 FRuntimeVideoEncoder::DrainQueues()
 			bTookPacket = AudioRing.Pop(Packet);
 			if (bTookPacket)
 			{
-				if (bLastSecondsMode.load())
-				{
-					if (AudioBaseTimestamp == -1)
-					{
-						AudioBaseTimestamp = Packet.Timestamp;
-					}
-					Packet.Timestamp -= AudioBaseTimestamp;
-				}
+				if (bLastSecondsMode.load()) RebaseOnFirst(AudioBaseTimestamp, Packet.Timestamp);
 				if (bWriterOpen.load() && !WriteAudio(Packet))
 				{
 					return ResultAudioFailed;
