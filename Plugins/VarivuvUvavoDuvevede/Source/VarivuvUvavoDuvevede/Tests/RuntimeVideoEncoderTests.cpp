@@ -5,7 +5,6 @@
 #include "RecordingReadBack.h"
 #include "VarivuvUvavoDuvevede.h"
 
-
 TEST_F(RuntimeVideoEncoder, NormalRecordingWritesAudioThenVideoWithCaptureTimes)
 {
 	TSharedPtr<FMediaFoundationVideoEncoder, ESPMode::ThreadSafe> Encoder = MakeEncoder();
