@@ -9,10 +9,12 @@
 #include <benchmark/benchmark.h>
 #include <libyuv/convert.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <map>
 #include <random>
 #include <string>
 #include <vector>
@@ -97,8 +99,71 @@ void BM_LibyuvARGBToI420(benchmark::State& State)
 	}
 }
 
+// Cold frames: each call converts another frame, as a recording hands over a new one each time; the frames
+// together are larger than the processor's caches, so every call reads its frame from memory.
+struct FColdFrames
+{
+	std::vector<std::vector<uint8>> Pictures;
+	size_t Next = 0;
+	FColdFrames(int32 W, int32 H)
+	{
+		const size_t Bytes = size_t(W) * H * 4;
+		const size_t Count = std::max<size_t>(4, std::min<size_t>(16, (size_t(256) << 20) / Bytes));
+		for (size_t I = 0; I < Count; ++I) Pictures.push_back(MakePicture(W, H, uint32(I)));
+	}
+	const uint8* Take() { return Pictures[Next++ % Pictures.size()].data(); }
+};
+
+void BM_ConvertBGRAToI420Cold(benchmark::State& State)
+{
+	const int32 W = int32(State.range(0)), H = int32(State.range(1));
+	FColdFrames Frames(W, H);
+	FPlanes Out(W, H);
+	for (auto _ : State)
+	{
+		FMediaFoundationVideoEncoder::ConvertBGRAToI420(W, H, Frames.Take(), W * 4, Out.Y, Out.U, Out.V, W, W / 2, W / 2);
+		benchmark::ClobberMemory();
+	}
+}
+
+void BM_LibyuvARGBToI420Cold(benchmark::State& State)
+{
+	const int32 W = int32(State.range(0)), H = int32(State.range(1));
+	FColdFrames Frames(W, H);
+	FPlanes Out(W, H);
+	for (auto _ : State)
+	{
+		libyuv::ARGBToI420(Frames.Take(), W * 4, Out.Y, W, Out.U, W / 2, Out.V, W / 2, W, H);
+		benchmark::ClobberMemory();
+	}
+}
+
 BENCHMARK(BM_ConvertBGRAToI420)->Args({1920, 1080})->Args({3840, 2160})->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_LibyuvARGBToI420)->Args({1920, 1080})->Args({3840, 2160})->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_ConvertBGRAToI420Cold)->Args({1920, 1080})->Args({3840, 2160})->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_LibyuvARGBToI420Cold)->Args({1920, 1080})->Args({3840, 2160})->Unit(benchmark::kMicrosecond);
+
+class FConversionReporter : public benchmark::ConsoleReporter
+{
+public:
+	void ReportRuns(const std::vector<Run>& Runs) override
+	{
+		for (const Run& R : Runs) Times[R.benchmark_name()] = R.GetAdjustedRealTime();
+		ConsoleReporter::ReportRuns(Runs);
+	}
+	void PrintRatios()
+	{
+		std::printf("\nBGRA -> I420, ours as a multiple of libyuv's ARGBToI420 on the same frames\n");
+		for (const char* Size : {"1920/1080", "3840/2160"})
+		{
+			const std::string S = Size;
+			const double Warm = Times["BM_ConvertBGRAToI420/" + S] / Times["BM_LibyuvARGBToI420/" + S];
+			const double Cold = Times["BM_ConvertBGRAToI420Cold/" + S] / Times["BM_LibyuvARGBToI420Cold/" + S];
+			std::printf("  %-10s warm (one frame again and again): %.2fx   cold (a new frame per call): %.2fx\n", Size, Warm, Cold);
+		}
+	}
+	std::map<std::string, double> Times;
+};
 
 double Seconds(std::chrono::steady_clock::duration D) { return std::chrono::duration<double>(D).count(); }
 
@@ -164,7 +229,9 @@ void CompareWithFFmpeg()
 int main(int argc, char** argv)
 {
 	benchmark::Initialize(&argc, argv);
-	benchmark::RunSpecifiedBenchmarks();
+	FConversionReporter Reporter;
+	benchmark::RunSpecifiedBenchmarks(&Reporter);
+	Reporter.PrintRatios();
 	benchmark::Shutdown();
 	FScopedTestEngine Engine;
 	CompareWithFFmpeg();

@@ -13,7 +13,10 @@
 #include "Misc/FileHelper.h"
 #include "Misc/Paths.h"
 #include "Modules/ModuleManager.h"
+#include "RHI.h"
 #include "UObject/UObjectGlobals.h"
+
+#include <cstdio>
 
 FEngineLoop GEngineLoop;
 
@@ -121,6 +124,11 @@ void FEngineLoop::Exit()
 		GEngine = nullptr;
 	}
 	CollectGarbage();
+	// For measurements of real-time runs: pictures a read-back reader lost because it came too late for them.
+	if (FParse::Param(FCommandLine::Get(), TEXT("rhistats")))
+	{
+		std::printf("RHI: %lld read-backs overwritten before they were mapped\n", (long long)FRHICPUDevice::GetOverwrittenReadbacks());
+	}
 	GIsRunning = false;
 	bInitialized = false;
 	if (bDriveClock) FPlatformTime::ReleaseClock();

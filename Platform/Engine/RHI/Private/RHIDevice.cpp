@@ -10,6 +10,7 @@ namespace
 constexpr int32 MaxDrawRecords = 256;
 
 std::atomic<int64> GFramesCompleted{0};
+std::atomic<int64> GOverwrittenReadbacks{0};
 std::atomic<int32> GLatencyFrames{1};
 std::atomic<int32> GRowAlignment{1};
 std::atomic<int32> GRowExtra{0};
@@ -37,6 +38,10 @@ int32 AlignUp(int32 Value, int32 Alignment) { return Alignment <= 1 ? Value : ((
 void RHIEndFrame() { GFramesCompleted.fetch_add(1); }
 
 int64 FRHICPUDevice::GetFrameNumber() { return GFramesCompleted.load(); }
+
+int64 FRHICPUDevice::GetOverwrittenReadbacks() { return GOverwrittenReadbacks.load(); }
+
+void FRHICPUDevice::CountOverwrittenReadback() { GOverwrittenReadbacks.fetch_add(1); }
 
 void FRHICPUDevice::SetReadbackLatencyFrames(int32 Frames) { GLatencyFrames.store(FMath::Max(Frames, 0)); }
 int32 FRHICPUDevice::GetReadbackLatencyFrames() { return GLatencyFrames.load(); }

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <condition_variable>
 #include <mutex>
+#include <pthread.h>
 #include <thread>
 #include <vector>
 
@@ -89,6 +90,7 @@ private:
 	void WorkerMain()
 	{
 		GIsDrawWorker = true;
+		pthread_setname_np(pthread_self(), "RHIDrawWorker");
 		uint64 Seen = 0;
 		std::unique_lock<std::mutex> Lock(Mutex);
 		for (;;)
@@ -131,7 +133,9 @@ void RHIDrawWorkers::ParallelRanges(int32 Count, int32 MinPerShare, const std::f
 	FJob Job;
 	Job.Body = &Body;
 	Job.Count = Count;
-	Job.Shares = std::min(Wanted, Pool.NumThreads());
+	// A few shares per thread: a thread that the system holds back (other programs share the cores) then delays
+	// the draw by a small share only, while the others take the rest.
+	Job.Shares = std::min(Wanted, 4 * Pool.NumThreads());
 	if (Job.Shares < 2)
 	{
 		Body(0, Count);

@@ -13,6 +13,8 @@ FRHIGPUTextureReadback::~FRHIGPUTextureReadback() = default;
 void FRHIGPUTextureReadback::EnqueueCopy(FRHICommandList& RHICmdList, FRHITexture* Source, const FIntVector& Position, uint32 DestinationSlice, const FIntVector& Size)
 {
 	if (!Source) return;
+	if (bCopyUnmapped) FRHICPUDevice::CountOverwrittenReadback();
+	bCopyUnmapped = true;
 	const FIntPoint Extent = Source->GetSizeXY();
 	const int32 SrcX = FMath::Clamp(Position.X, 0, Extent.X);
 	const int32 SrcY = FMath::Clamp(Position.Y, 0, Extent.Y);
@@ -67,6 +69,7 @@ void* FRHIGPUTextureReadback::Lock(int32& OutRowPitchInPixels, int32* OutBufferH
 	}
 	OutRowPitchInPixels = RowPitchInPixels;
 	if (OutBufferHeight) *OutBufferHeight = BufferHeight;
+	bCopyUnmapped = false;
 	return Buffer.GetData();
 }
 

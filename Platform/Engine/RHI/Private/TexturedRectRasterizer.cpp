@@ -371,6 +371,9 @@ void RasterizeTexturedRect(const FRHITexture& Source, FRHITexture& Target, const
 	{
 		Rows = [&D, bFiltered](int32 Begin, int32 End) { GeneralRows(D, bFiltered, Begin, End); };
 	}
-	// Shares of at least 16K pixels: below that, handing rows over costs more than it saves.
-	RHIDrawWorkers::ParallelRanges(Y1 - Y0, FMath::Max(1, 16384 / D.Count), Rows);
+	// Shares of at least 16K pixels: below that, handing rows over costs more than it saves. A plain copy of
+	// whole rows runs at the memory's speed on one thread already.
+	bool bRowCopies = bFastShader && (!bFiltered || bOnCentres) && D.SF == D.DF && Shader.Kind == FRHIPixelShader::EKind::Copy;
+	for (int32 I = 1; I < D.Count && bRowCopies; ++I) bRowCopies = D.Columns[I].T0 == D.Columns[I - 1].T0 + 1;
+	RHIDrawWorkers::ParallelRanges(Y1 - Y0, bRowCopies ? (Y1 - Y0) : FMath::Max(1, 16384 / D.Count), Rows);
 }

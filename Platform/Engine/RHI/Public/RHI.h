@@ -51,6 +51,10 @@ public:
 	static TArray<FString> GetValidationReports();
 	static void ClearValidationReports();
 
+	// Read-backs whose copy was replaced by the next one before anyone mapped it: pictures the reader lost.
+	static int64 GetOverwrittenReadbacks();
+	static void CountOverwrittenReadback();
+
 	// Back to the defaults above, with no records or reports.
 	static void ResetSimulation();
 

@@ -34,4 +34,6 @@ private:
 	int32 RowPitchInPixels = 0;
 	int32 BufferHeight = 0;
 	bool bLocked = false;
+	// A copy was enqueued and has not been mapped since.
+	bool bCopyUnmapped = false;
 };

@@ -28,6 +28,7 @@ extern "C" {
 
 #include <algorithm>
 #include <cerrno>
+#include <pthread.h>
 #include <memory>
 #include <string>
 #include <sys/stat.h>
@@ -146,6 +147,16 @@ public:
 		{
 			if (!Types.Input) return MF_E_INVALIDMEDIATYPE;
 		}
+		// The encoders' own threads start here and take the calling thread's name: they get one of their own, so
+		// that a profile tells their time from the caller's.
+		char CallerName[16] = {};
+		pthread_getname_np(pthread_self(), CallerName, sizeof(CallerName));
+		pthread_setname_np(pthread_self(), "MFEncoderWorker");
+		struct FRestoreName
+		{
+			const char* Name;
+			~FRestoreName() { pthread_setname_np(pthread_self(), Name); }
+		} RestoreName{CallerName};
 		for (size_t I = 0; I < Streams.size(); ++I)
 		{
 			FWriterStream& S = Streams[I];

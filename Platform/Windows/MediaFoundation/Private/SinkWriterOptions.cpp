@@ -12,6 +12,7 @@ extern "C" {
 
 #include <algorithm>
 #include <cstdio>
+#include <thread>
 
 namespace
 {
@@ -121,7 +122,21 @@ HRESULT ReadVideoEncoderOptions(const FStreamTarget& Stream, IMFMediaType* Targe
 	if (O.RateControl != eAVEncCommonRateControlMode_Quality && O.MeanBitrate == 0) return MF_E_INVALIDMEDIATYPE;
 
 	static const char* const Presets[] = {"ultrafast", "superfast", "veryfast", "faster", "fast", "medium", "slow"};
-	O.Preset = Presets[std::min<UINT32>(6, QualityVsSpeed * 7 / 101)];
+	// What each x264 preset encodes per second on 8 cores, in millions of pixels, with CABAC and the 8x8
+	// transform kept (as the high profile keeps them) and pictures as hard as a game's: full-frame motion and
+	// a little noise on every pixel, at constant quality 16. Measured at 1080p and 2160p with 8 threads.
+	static const double MegapixelsPerSecond[] = {230, 150, 130, 64, 45, 35, 20};
+	// A hardware encoder keeps up with its stream whatever the quality-vs-speed setting; libx264 does so only
+	// at a preset fast enough for the stream's pixel rate. The setting picks the preset on the quality ladder,
+	// and the pixel rate caps it at the slowest preset that needs at most half of the 8 cores, leaving the other
+	// half to the game, its render thread and the capture. With the recorder's presets: Performance (720p30,
+	// 50) faster; DefaultQuality (1080p30, 80) veryfast; HighQuality (1080p60) and Quality2K (1440p30)
+	// ultrafast; Quality2K_60FPS and both 4K presets ultrafast too, which is the fastest there is (their pixel
+	// rates, 221 to 498 million a second, exceed what half the cores encode).
+	const double StreamMegapixels = double(O.Width) * double(O.Height) * double(O.RateNumerator) / double(O.RateDenominator) / 1e6;
+	int32 Step = int32(std::min<UINT32>(6, QualityVsSpeed * 7 / 101));
+	while (Step > 0 && MegapixelsPerSecond[Step] < 2.0 * StreamMegapixels) --Step;
+	O.Preset = Presets[Step];
 	O.ProfileName = O.Profile == eAVEncH264VProfile_Base ? "baseline" : (O.Profile == eAVEncH264VProfile_High ? "high" : "main");
 	O.Crf = 51.0 - 0.41 * double(Quality);
 	Out = O;
@@ -141,7 +156,10 @@ void ApplyVideoEncoderOptions(const FVideoEncoderOptions& O, AVCodecContext* C, 
 	C->color_primaries = AVCOL_PRI_BT709;
 	C->color_trc = AVCOL_TRC_BT709;
 	C->colorspace = AVCOL_SPC_BT709;
-	C->thread_count = 0;
+	// Eight threads at most: the presets' budgets above are for 8 cores, and every further frame thread holds
+	// frames of its own (x264 on its own would take one and a half threads a core, with as many pictures in
+	// flight).
+	C->thread_count = int(std::min(8u, std::max(1u, std::thread::hardware_concurrency())));
 	if (O.KeyframeSpacing > 0) C->gop_size = int(O.KeyframeSpacing);
 	C->profile = O.Profile == eAVEncH264VProfile_Base ? FF_PROFILE_H264_BASELINE
 		: (O.Profile == eAVEncH264VProfile_High ? FF_PROFILE_H264_HIGH : FF_PROFILE_H264_MAIN);
@@ -150,7 +168,18 @@ void ApplyVideoEncoderOptions(const FVideoEncoderOptions& O, AVCodecContext* C, 
 	{
 		if (bX264) av_dict_set(Private, "crf", std::to_string(O.Crf).c_str(), 0);
 		else C->global_quality = int(O.Crf * FF_QP2LAMBDA);
-		std::snprintf(Line, sizeof(Line), "rc=quality crf=%.2f", O.Crf);
+		// The mean bitrate bounds the quality mode over two seconds: detailed scenes at a high quality would
+		// otherwise take several times the stream's bitrate, and the encoder's time with it.
+		if (O.MeanBitrate > 0)
+		{
+			C->rc_max_rate = O.MeanBitrate;
+			C->rc_buffer_size = int(std::min<int64>(int64(O.MeanBitrate) * 2, INT32_MAX));
+			std::snprintf(Line, sizeof(Line), "rc=quality crf=%.2f maxrate=%u bufsize=%d", O.Crf, O.MeanBitrate, C->rc_buffer_size);
+		}
+		else
+		{
+			std::snprintf(Line, sizeof(Line), "rc=quality crf=%.2f", O.Crf);
+		}
 	}
 	else if (O.RateControl == eAVEncCommonRateControlMode_CBR)
 	{

@@ -25,10 +25,14 @@
 //                                            bitrate, buffer = one second of it.
 //     3 (Quality)                            constant quality: x264's CRF = 51 - 0.41 x CODECAPI_AVEncCommonQuality
 //                                            (0..100, clamped; default 70), so 0 gives 51 (worst), 80 gives 18.2
-//                                            and 100 gives 10. The mean bitrate is not enforced in this mode.
+//                                            and 100 gives 10, never above the mean bitrate over two seconds (VBV:
+//                                            maxrate = the mean bitrate, buffer = two seconds of it).
 //     1, 2, 4, 5, 6 (VBR kinds)              average bitrate = the mean bitrate, no VBV.
 //   CODECAPI_AVEncCommonQualityVsSpeed 0..100 x264 preset in seven equal steps: ultrafast, superfast, veryfast,
 //                                            faster, fast, medium, slow (0 is fastest; 80 gives medium). Default 50.
+//                                            Capped for real time by the stream's pixel rate (width x height x
+//                                            frame rate): at most the slowest preset that half of 8 cores encode
+//                                            at that rate (see ReadVideoEncoderOptions).
 //   CODECAPI_AVLowLatencyMode 1              x264 tune "zerolatency" (no B-frames, no look-ahead, sliced threads).
 //   MF_MT_MAX_KEYFRAME_SPACING N             the GOP size (x264 keyint) N; 0 or absent: the encoder's default.
 //   MF_MT_FRAME_SIZE, MF_MT_FRAME_RATE       the encoder's width, height and frame rate; the input type must match.

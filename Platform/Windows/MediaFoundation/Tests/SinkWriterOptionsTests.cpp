@@ -16,6 +16,7 @@ extern "C" {
 #include <cstring>
 #include <filesystem>
 #include <string>
+#include <tuple>
 #include <vector>
 
 namespace
@@ -115,9 +116,10 @@ TEST(SinkWriterOptions, EachAttributeTheRecorderSetsBecomesItsEncoderOption)
 		EXPECT_EQ(C->profile, E.Profile);
 		EXPECT_EQ(C->gop_size, E.Case.KeyframeSpacing > 0 ? int(E.Case.KeyframeSpacing) : DefaultGop);
 		EXPECT_EQ(C->color_range, AVCOL_RANGE_JPEG);
-		// The mean bitrate is held only in the bitrate mode; constant quality leaves it to the encoder.
+		// The bitrate mode aims at the mean bitrate; constant quality aims at none.
 		EXPECT_EQ(C->bit_rate, E.Bitrate ? E.Bitrate : DefaultBitrate);
-		EXPECT_EQ(C->rc_max_rate, E.Bitrate);
+		// Both hold the mean bitrate as the most the stream may take.
+		EXPECT_EQ(C->rc_max_rate, 3000000);
 		EXPECT_EQ(Option(Private, "preset"), E.Preset);
 		EXPECT_EQ(Option(Private, "crf"), E.Crf);
 		EXPECT_EQ(Option(Private, "tune"), E.Case.bLowLatency ? "zerolatency" : "");
@@ -126,6 +128,24 @@ TEST(SinkWriterOptions, EachAttributeTheRecorderSetsBecomesItsEncoderOption)
 		avcodec_free_context(&C);
 		Target->Release();
 		Input->Release();
+		Params->Release();
+	}
+
+	// The preset is capped by the stream's pixel rate: 1080p at 30 frames a second asks for medium and gets
+	// veryfast, 2160p at 60 gets ultrafast.
+	for (const auto& [Width, Height, Fps, Preset] : {std::tuple{1920u, 1080u, 30u, "veryfast"}, std::tuple{3840u, 2160u, 60u, "ultrafast"}})
+	{
+		const FVideoCase Case{eAVEncH264VProfile_High, eAVEncCommonRateControlMode_Quality, 80, 80, false, 10};
+		IMFMediaType* Target = VideoTarget(Case);
+		MFSetAttributeSize(Target, MF_MT_FRAME_SIZE, Width, Height);
+		MFSetAttributeRatio(Target, MF_MT_FRAME_RATE, Fps, 1);
+		IMFAttributes* Params = Parameters(Case);
+		FStreamTarget Stream;
+		FVideoEncoderOptions Options;
+		ASSERT_EQ(ReadStreamTarget(Target, Stream), S_OK);
+		ASSERT_EQ(ReadVideoEncoderOptions(Stream, Target, nullptr, Params, Options), S_OK);
+		EXPECT_STREQ(Options.Preset, Preset) << Width << "x" << Height;
+		Target->Release();
 		Params->Release();
 	}
 
