@@ -61,9 +61,11 @@ bench:
 	$(MAKE) build BUILD=build-bench CMAKE_FLAGS="-DZORVA_BENCHMARKS=ON -DCMAKE_BUILD_TYPE=Release"
 
 # The libFuzzer targets (needs clang); see Fuzz/README.md for running them.
+FUZZERS := FuzzLineReader FuzzFileTypes FuzzContentRunner FuzzConfig FuzzDescriptor FuzzCommandLine FuzzPaths FuzzUtf FuzzEncoderInputs
 fuzz:
+	$(MAKE) deps DEBIAN_PACKAGES="$(DEBIAN_PACKAGES) clang"
 	CC=clang CXX=clang++ cmake -S . -B build-fuzz -G Ninja -DZORVA_FUZZ=ON -DZORVA_ASAN=ON -DCMAKE_BUILD_TYPE=RelWithDebInfo
-	cmake --build build-fuzz -j $(JOBS) --target FuzzLineReader FuzzFileTypes
+	cmake --build build-fuzz -j $(JOBS) --target $(FUZZERS)
 
 clean:
 	rm -rf build build-tsan build-asan build-bench build-fuzz

@@ -32,7 +32,7 @@ int main()
 	long HeldFrames = 0;
 	{
 		TSharedPtr<FBufferOnlyVideoEncoder, ESPMode::ThreadSafe> Encoder = MakeShared<FBufferOnlyVideoEncoder, ESPMode::ThreadSafe>();
-		Encoder->SetupEncoder(W, H, Fps, FRuntimeEncoderSettings(), false, false, Window, *FString((std::filesystem::temp_directory_path() / "ring_benchmark").string().c_str()));
+		Encoder->SetupEncoder(W, H, Fps, FRuntimeEncoderSettings(), false, false, Window, *FString((std::filesystem::temp_directory_path() / "zorva-ring-benchmark").string()));
 		Encoder->StartEncoder();
 		// Twenty seconds of frames: the ring keeps the last ten.
 		for (int32 I = 0; I < Pushed; ++I)

@@ -6,6 +6,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 #include <unistd.h>
 
@@ -14,11 +15,11 @@ namespace
 const std::string& ScratchFile()
 {
 	static const std::string Path = [] {
-		char Template[] = "/tmp/fuzz-lines-XXXXXX";
-		const int Fd = ::mkstemp(Template);
+		std::string Template = (std::filesystem::temp_directory_path() / "zorva-fuzz-lines-XXXXXX").string();
+		const int Fd = ::mkstemp(Template.data());
 		if (Fd < 0) std::abort();
 		::close(Fd);
-		return std::string(Template);
+		return Template;
 	}();
 	return Path;
 }

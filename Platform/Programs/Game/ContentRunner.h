@@ -9,6 +9,8 @@
 //   wait frames=<N> | wait seconds=<S>
 //   waitevent <Target>.<Event> [timeout=<S>]   until the multicast event fires (bound when the step starts)
 //   waitlatent [timeout=<S>]                   until every latent call made so far has resumed
+// A value in double quotes keeps its spaces, ";" and "#"; a quote left open is an error. The numbers of waits are
+// finite and not negative (NaN or infinity would wait for ever).
 #pragma once
 
 #include "CoreMinimal.h"

@@ -5,20 +5,19 @@
 #include "Misc/ConfigCacheIni.h"
 #include "Misc/Paths.h"
 #include "UObject/ReflectedCall.h"
+#include "TestFolders.h"
 
 #include "Windows/AllowWindowsPlatformTypes.h"
 #include <DialogHost.h>
 #include <commdlg.h>
 #include "Windows/HideWindowsPlatformTypes.h"
 
-#include "TestFolders.h"
-
 #include <gtest/gtest.h>
 
 #include <chrono>
 #include <filesystem>
-#include <memory>
 #include <fstream>
+#include <memory>
 #include <sstream>
 #include <thread>
 #include <unistd.h>
@@ -48,7 +47,7 @@ class FolderOpening : public ::testing::Test
 protected:
 	void SetUp() override
 	{
-		Scratch = std::make_unique<FScratchFolder>("ZorvaExplore");
+		Scratch = std::make_unique<FScratchFolder>("zorva-explore");
 		Root = Scratch->String();
 		Log = Root + "/opened.log";
 		const std::string Opener = Root + "/opener.sh";
@@ -60,7 +59,7 @@ protected:
 	void TearDown() override
 	{
 		GConfig->SetString(TEXT("PlatformProcess"), TEXT("FolderOpener"), TEXT(""), GEngineIni);
-		std::filesystem::remove_all(Root);
+		Scratch.reset();
 	}
 
 	// The lines the opener wrote, waiting a little for a started opener to finish.
@@ -146,8 +145,8 @@ TEST_F(MediaFileDialog, CancelAndFailureLeaveAnEmptyPath)
 
 TEST_F(MediaFileDialog, TypedNameOfAMissingFileIsRefusedByTheDialog)
 {
-	const std::filesystem::path Folder = std::filesystem::temp_directory_path() / ("ZorvaDialog" + std::to_string(::getpid()));
-	std::filesystem::create_directories(Folder);
+	const FScratchFolder Scratch("zorva-dialog");
+	const std::filesystem::path Folder = Scratch.Path();
 	const std::string Existing = (Folder / "take.mov").string();
 	std::ofstream(Existing) << "x";
 	const FString Missing = FString((Folder / "missing.mp4").string().c_str());
@@ -166,7 +165,6 @@ TEST_F(MediaFileDialog, TypedNameOfAMissingFileIsRefusedByTheDialog)
 	char After[4096];
 	ASSERT_NE(::getcwd(After, sizeof(After)), nullptr);
 	EXPECT_STREQ(Before, After);
-	std::filesystem::remove_all(Folder);
 }
 
 TEST_F(FolderOpening, ExistingFolderIsHandedToTheExplorerAsOneArgument)

@@ -7,7 +7,6 @@
 #include "HAL/PlatformProcess.h"
 #include "Misc/Paths.h"
 #include "UObject/ReflectedCall.h"
-
 #include "TestFolders.h"
 
 #include <gtest/gtest.h>
@@ -50,10 +49,10 @@ class RecordingFolder : public ::testing::Test
 protected:
 	void SetUp() override
 	{
-		Scratch = std::make_unique<FScratchFolder>("ZorvaRecordings");
+		Scratch = std::make_unique<FScratchFolder>("zorva-recordings");
 		Root = Scratch->String();
 	}
-	void TearDown() override { std::filesystem::remove_all(Root); }
+	void TearDown() override { Scratch.reset(); }
 
 	void AddFile(const std::string& Name, time_t ModifiedAt)
 	{

@@ -3,6 +3,7 @@
 
   GameChecks.py run [--expect REGEX] [--exit N] -- <game> <switches...>
       The program must exit with N (0), print REGEX (searched across lines) and no sanitizer report.
+      "{scratch}" in a switch names a fresh folder of the run's own.
   GameChecks.py interrupt --signal NAME -- <game> <switches...>
       Records the demo level's render target until the file has begun, sends the signal and expects a normal
       shut-down: exit status 128 + the signal's number and a whole, playable recording.
@@ -75,9 +76,15 @@ def probe(path, min_frames_for_rate=30):
 
 
 def command_run(args, game):
-    result = subprocess.run(game, stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True, errors="replace")
-    judge(result.stdout, result.returncode, args.exit, args.expect)
-    sys.stdout.write(result.stdout)
+    # "{scratch}" in the game's switches names a fresh folder of this run's own.
+    folder = tempfile.mkdtemp(prefix="zorva-game-")
+    try:
+        game = [part.replace("{scratch}", folder) for part in game]
+        result = subprocess.run(game, stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True, errors="replace")
+        judge(result.stdout, result.returncode, args.exit, args.expect)
+        sys.stdout.write(result.stdout)
+    finally:
+        shutil.rmtree(folder, ignore_errors=True)
 
 
 def command_interrupt(args, game):

@@ -5,6 +5,8 @@
 #include "commdlg.h"
 #include "shobjidl.h"
 
+#include "TestFolders.h"
+
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -81,14 +83,14 @@ TEST_F(FDialogHostTest, ClassicDialogCancelFailureAndRefusals)
 	EXPECT_EQ(CommDlgExtendedError(), FNERR_BUFFERTOOSMALL);
 
 	// A typed name of a missing file is refused by the dialog, which then takes the user's next answer.
-	const std::filesystem::path Existing = std::filesystem::temp_directory_path() / "dialog-host-existing.mp4";
+	const FScratchFolder Scratch("zorva-dialog-host");
+	const std::filesystem::path Existing = Scratch.Path() / "existing.mp4";
 	std::ofstream(Existing) << "x";
 	FScriptedDialogHost::QueueAnswer(FScriptedDialogAnswer::Typed(TEXT("/no/such/file.mp4")));
 	FScriptedDialogHost::QueueAnswer(FScriptedDialogAnswer::Typed(FString(Existing.string())));
 	FClassicDialog Typed;
 	EXPECT_TRUE(GetOpenFileNameW(&Typed.Ofn));
 	EXPECT_EQ(Typed.Chosen(), Existing.string());
-	std::filesystem::remove(Existing);
 
 	FClassicDialog WrongSize;
 	WrongSize.Ofn.lStructSize = 12;

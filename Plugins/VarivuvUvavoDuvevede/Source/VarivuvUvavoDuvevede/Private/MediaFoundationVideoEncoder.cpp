@@ -14,6 +14,9 @@ namespace
 // Video sample buffers kept for reuse: enough for the samples the sink writer queues in real time; a writer
 // further behind gets buffers of its own that are freed after use.
 constexpr int32 MaxPooledSampleBuffers = 4;
+// The sample rates an audio packet may have to be converted to the stream's.
+constexpr int32 MinPacketSampleRate = 8000;
+constexpr int32 MaxPacketSampleRate = 384000;
 
 int64 FrameInterval(int32 FrameRate)
 {
@@ -232,8 +235,15 @@ bool FMediaFoundationVideoEncoder::WriteAudio(const FCapturedAudioPacket& Packet
 	const int32 SourceChannels = Source.GetNumChannels();
 	if (SourceChannels != int32(MediaFoundationAudioChannels) || Source.GetSampleRate() != AudioSampleRate)
 	{
+		const int32 SourceRate = Source.GetSampleRate();
+		// No audio device runs below 8 kHz or above 384 kHz: such a packet is not sound, and converting it would
+		// blow a few samples up into minutes of audio. It is left out; the recording goes on.
+		if (SourceChannels >= 1 && SourceRate >= 1 && (SourceRate < MinPacketSampleRate || SourceRate > MaxPacketSampleRate))
+		{
+			return true;
+		}
 		const int32 SourceFrames = SourceChannels > 0 ? Source.GetNumSamples() / SourceChannels : 0;
-		if (!AudioConformer.Conform(Source.GetData(), SourceFrames, SourceChannels, Source.GetSampleRate(), AudioSampleRate, ConformedAudio))
+		if (!AudioConformer.Conform(Source.GetData(), SourceFrames, SourceChannels, SourceRate, AudioSampleRate, ConformedAudio))
 		{
 			return false;
 		}

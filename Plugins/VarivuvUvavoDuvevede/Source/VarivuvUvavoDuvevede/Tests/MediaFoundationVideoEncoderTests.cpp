@@ -217,6 +217,22 @@ TEST_F(MediaFoundationVideoEncoder, PacketsOfOtherLayoutsAreConvertedToStereoAtT
 	EXPECT_NEAR(double(File.Streams[0].Span), double(Second), 1024.0 / 48000 * Second + 1);
 }
 
+TEST_F(MediaFoundationVideoEncoder, PacketsAtRatesNoDeviceRunsAtAreLeftOut)
+{
+	auto E = Open(TEXT("odd_rates.mp4"), true, true);
+	for (int32 I = 0; I < 30; ++I)
+	{
+		ASSERT_TRUE(FTestAccess::WriteVideo(*E, MakeFrame(320, 180, 0, I)));
+		ASSERT_TRUE(FTestAccess::WriteAudio(*E, MakePacket(1600, 2, 48000, 0)));
+		// 4096 samples at 7 Hz would be ten minutes of sound; 1 MHz is no audio device's rate either.
+		ASSERT_TRUE(FTestAccess::WriteAudio(*E, I % 2 ? MakePacket(4096, 8, 7, 0) : MakePacket(4096, 2, 1000000, 0)));
+	}
+	Close(*E);
+	const FMp4File File = ReadMp4(ToStd(Folder + TEXT("odd_rates.mp4")));
+	ASSERT_EQ(File.Streams.size(), 2u);
+	EXPECT_NEAR(double(File.Streams[0].Span), double(Second), 1024.0 / 48000 * Second + 1);
+}
+
 TEST_F(MediaFoundationVideoEncoder, ReopeningStartsFromScratchAndStaysBalanced)
 {
 	auto E = Open(TEXT("first.mp4"), true, false);
