@@ -171,6 +171,11 @@ inline FCapturedAudioPacket MakePacket(int32 Frames, int32 Channels, int32 Rate,
 
 inline std::string ToStd(const FString& S) { return std::string(TCHAR_TO_UTF8(*S)); }
 
+// Engine frames to step at most while the recorder's threads, which run in real time beside the stepped engine (the
+// pump, the encoder, a stop task), catch up: frames of a small target take a fraction of a millisecond, so this is
+// a few seconds at worst.
+inline constexpr int32 CatchUpFrames = 20000;
+
 inline bool WaitFor(const std::function<bool()>& Condition, double Seconds = 20.0)
 {
 	const auto End = std::chrono::steady_clock::now() + std::chrono::duration<double>(Seconds);

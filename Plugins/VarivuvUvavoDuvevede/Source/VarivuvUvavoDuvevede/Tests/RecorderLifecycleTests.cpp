@@ -2,6 +2,7 @@
 #include "HAL/PlatformProcess.h"
 #include "MFSinkWriterTestHooks.h"
 #include "AudioFrameGrabber.h"
+#include "EncoderTestSupport.h"
 #include "RecorderTestSupport.h"
 #include "VarivuvUvavoDuvevedeSettings.h"
 #include "mfapi.h"
@@ -108,10 +109,13 @@ TEST_F(RecorderTest, LastSecondsAndPostponingChooseTheEncoder)
 		const bool bMediaFoundation = dynamic_cast<FMediaFoundationVideoEncoder*>(Encoder.Get()) != nullptr;
 		EXPECT_EQ(bBufferOnly, Case.bBufferOnly);
 		EXPECT_EQ(bMediaFoundation, !Case.bBufferOnly);
-		Encoder.Reset();
 		Step(30);
-		// Only an encoder that writes as it goes has opened its file by now; a paused one has not.
+		// Only an encoder that writes as it goes has opened its file by now; a paused one has not. The pump runs
+		// in real time beside the stepped engine: step on until it has handed the encoder frames.
 		const bool bWritesAsItGoes = Case.LastSeconds <= 0.f;
+		const FRuntimeVideoEncoder* Core = dynamic_cast<FRuntimeVideoEncoder*>(Encoder.Get());
+		ASSERT_TRUE(StepUntil([&] { return bWritesAsItGoes ? IFileManager::Get().FileExists(*File) : FTestAccess::VideoQueued(*Core) > 0; }, CatchUpFrames));
+		Encoder.Reset();
 		EXPECT_EQ(IFileManager::Get().FileExists(*File), bWritesAsItGoes) << Case.LastSeconds << " " << Case.bPostpone;
 		Recorder->StopRecording_NativeAPI();
 		EXPECT_FALSE(Recorder->IsRecordingInProgress());
