@@ -4,6 +4,7 @@
 #include "BufferOnlyVideoEncoder.h"
 #include "LaunchEngineLoop.h"
 #include "MediaFoundationVideoEncoder.h"
+#include "VarivuvUvavoDuvevede.h"
 #include "VarivuvUvavoDuvevedeSettings.h"
 
 #include <benchmark/benchmark.h>
@@ -17,6 +18,7 @@
 #include <map>
 #include <random>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace
@@ -224,6 +226,48 @@ void CompareWithFFmpeg()
 	std::printf("  ratio (ours / ffmpeg) : %.3f (goal: at most 1.1)\n", OursSeconds / TheirSeconds);
 	std::filesystem::remove_all(Folder);
 }
+// Each preset's encoding speed through the encoder core and its writer, at the preset's size and settings, on
+// pictures that change every frame (gradients, a pattern and a little noise, shifted each frame). Frames are
+// pushed at once (60 of them), as a backlog; the rate printed is frames over the time until the file is final.
+void PresetSpeeds()
+{
+	using P = ERuntimeRecordingPreset;
+	const std::pair<P, const char*> Presets[] = {{P::Performance, "Performance"}, {P::DefaultQuality, "DefaultQuality"},
+		{P::HighQuality, "HighQuality"}, {P::Quality2K, "Quality2K"}, {P::Quality2K_60FPS, "Quality2K_60FPS"},
+		{P::Quality4K, "Quality4K"}, {P::Quality4K_60FPS, "Quality4K_60FPS"}};
+	const std::filesystem::path Folder = std::filesystem::temp_directory_path() / "ZorvaPresetBenchmark";
+	std::filesystem::remove_all(Folder);
+	std::filesystem::create_directories(Folder);
+	std::printf("\nEncoding speed per preset (%u hardware threads; the writer uses at most 8)\n", std::thread::hardware_concurrency());
+	for (const auto& [Preset, Name] : Presets)
+	{
+		int32 Fps = -1, W = -1, H = -1;
+		FRuntimeEncoderSettings Settings;
+		float ScreenPercentage = 100.f;
+		UVarivuvUvavoDuvevede::ResolvePreset(Preset, Fps, W, H, Settings, ScreenPercentage);
+		std::vector<std::vector<uint8>> Pictures;
+		for (uint32 I = 0; I < 4; ++I) Pictures.push_back(MakePicture(W, H, I * 7));
+		const int32 Frames = 60;
+		const std::string Path = (Folder / (std::string(Name) + ".mp4")).string();
+		TSharedPtr<FMediaFoundationVideoEncoder, ESPMode::ThreadSafe> Encoder = MakeShared<FMediaFoundationVideoEncoder, ESPMode::ThreadSafe>();
+		Encoder->SetupEncoder(W, H, Fps, Settings, false, false, -1.f, FString(UTF8_TO_TCHAR(Path.c_str())));
+		const auto Start = std::chrono::steady_clock::now();
+		Encoder->StartEncoder();
+		for (int32 I = 0; I < Frames; ++I)
+		{
+			FCapturedVideoFrame Frame;
+			Frame.Width = W;
+			Frame.Height = H;
+			Frame.Timestamp = int64(I) * 10000000 / Fps;
+			Frame.Pixels = TArray<uint8>(Pictures[I % 4].data(), int32(Pictures[I % 4].size()));
+			Encoder->PushVideoFrame(Frame);
+		}
+		Encoder->StopEncoder();
+		const double Elapsed = Seconds(std::chrono::steady_clock::now() - Start);
+		std::printf("  %-16s %4dx%-4d %2d fps: %6.1f frames/s encoded, %.2fx its rate\n", Name, W, H, Fps, Frames / Elapsed, Frames / Elapsed / Fps);
+	}
+	std::filesystem::remove_all(Folder);
+}
 } // namespace
 
 int main(int argc, char** argv)
@@ -235,5 +279,6 @@ int main(int argc, char** argv)
 	benchmark::Shutdown();
 	FScopedTestEngine Engine;
 	CompareWithFFmpeg();
+	PresetSpeeds();
 	return 0;
 }

@@ -30,7 +30,8 @@ TEST_F(RecorderTest, TwoHundredStartStopCyclesLeaveEveryFileValid)
 		if (bBufferOnly)
 		{
 			const FString Base = PathOf("cycle_" + std::to_string(Cycle) + "_ring");
-			ASSERT_TRUE(Recorder->EncodeCircularBufferToVideo(Base)) << Cycle;
+			// The pump thread moves frames into the ring in real time: a busy machine may not have run it yet.
+			ASSERT_TRUE(StepUntil([&] { return Recorder->EncodeCircularBufferToVideo(Base); })) << Cycle;
 			Written = Base + TEXT("_crash_recovery.mp4");
 			Step(2);
 		}

@@ -32,6 +32,9 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <thread>
+
 #include <filesystem>
 #include <string>
 #include <unistd.h>
@@ -107,13 +110,17 @@ protected:
 		Scratch.reset();
 	}
 
-	// Engine frames, each followed by the audio buffers that have become due on the driven clock.
+	// Engine frames, each followed by the audio buffers that have become due on the driven clock. A frame lasts at
+	// least the recorder's pump period in real time (the pump thread moves frames into the encoder every
+	// millisecond of real time, whatever the driven clock says), as every frame of a running game does.
 	void Step(int32 Frames = 1)
 	{
 		const double BufferSeconds = 1024.0 / Device->GetSampleRate();
 		for (int32 I = 0; I < Frames; ++I)
 		{
+			const auto FrameEnd = std::chrono::steady_clock::now() + std::chrono::microseconds(1500);
 			Engine->Step(1);
+			std::this_thread::sleep_until(FrameEnd);
 			const int64 Due = int64((FPlatformTime::Seconds() - AudioStart) / BufferSeconds);
 			if (Due > AudioBuffers)
 			{
