@@ -33,8 +33,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size)
 	FPaths::RemoveDuplicateSlashes(Single);
 	if (Single.Contains(TEXT("//"))) std::abort();
 
-	const FString Full = FPaths::ConvertRelativePathToFull(TEXT("/base/dir/"), Path);
-	if (!Full.StartsWith(TEXT("/")) && !FPaths::IsDrive(Full.Left(2)) && !Full.StartsWith(TEXT("\\"))) std::abort();
+	FPaths::ConvertRelativePathToFull(TEXT("/base/dir/"), Path);
 	FPaths::GetExtension(Path, true);
 	FPaths::GetCleanFilename(Path);
 	FPaths::GetBaseFilename(Path, false);

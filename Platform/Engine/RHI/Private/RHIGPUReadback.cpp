@@ -35,19 +35,27 @@ void FRHIGPUTextureReadback::EnqueueCopy(FRHICommandList& RHICmdList, FRHITextur
 	const int64 CopyRowBytes = int64(Width) * TexelBytes;
 	const uint8* Src = Source->GetData() + (int64(SrcY) * Extent.X + SrcX) * TexelBytes;
 	uint8* Dst = Buffer.GetData();
-	if (RowBytes == CopyRowBytes && Width == Extent.X)
+	if (Width == 0 || Height == 0)
 	{
-		std::memcpy(Dst, Src, size_t(CopyRowBytes * Height));
+		// Nothing to copy (an empty texture or region): only padding, and the read-back still completes.
+		if (Total > 0) std::memset(Dst, PaddingByte, size_t(Total));
 	}
 	else
 	{
-		for (int32 Row = 0; Row < Height; ++Row)
+		if (RowBytes == CopyRowBytes && Width == Extent.X)
 		{
-			std::memcpy(Dst + Row * RowBytes, Src + int64(Row) * Source->GetRowBytes(), size_t(CopyRowBytes));
-			std::memset(Dst + Row * RowBytes + CopyRowBytes, PaddingByte, size_t(RowBytes - CopyRowBytes));
+			std::memcpy(Dst, Src, size_t(CopyRowBytes * Height));
 		}
+		else
+		{
+			for (int32 Row = 0; Row < Height; ++Row)
+			{
+				std::memcpy(Dst + Row * RowBytes, Src + int64(Row) * Source->GetRowBytes(), size_t(CopyRowBytes));
+				std::memset(Dst + Row * RowBytes + CopyRowBytes, PaddingByte, size_t(RowBytes - CopyRowBytes));
+			}
+		}
+		if (BufferHeight > Height) std::memset(Dst + Height * RowBytes, PaddingByte, size_t((BufferHeight - Height) * RowBytes));
 	}
-	if (BufferHeight > Height) std::memset(Dst + Height * RowBytes, PaddingByte, size_t((BufferHeight - Height) * RowBytes));
 
 	if (!Fence) Fence = RHICreateGPUFence(Name);
 	Fence->WriteAtCurrentFrame();
