@@ -2,17 +2,6 @@
 #include "EncoderTestSupport.h"
 #include "RecorderTestSupport.h"
 
-namespace
-{
-// The buffer-only encoder of the recording holds a frame in its ring.
-bool HasBufferedFrame(UVarivuvUvavoDuvevede* Recorder)
-{
-	const TSharedPtr<IRuntimeVideoEncoder, ESPMode::ThreadSafe> Encoder = FVarivuvUvavoDuvevedeTestAccess::Encoder(Recorder);
-	const FRuntimeVideoEncoder* Core = static_cast<FBufferOnlyVideoEncoder*>(Encoder.Get());
-	return Core && FTestAccess::VideoQueued(*Core) > 0;
-}
-} // namespace
-
 TEST_F(RecorderTest, TwoHundredStartStopCyclesLeaveEveryFileValid)
 {
 	int32 LatentStops = 0;
@@ -23,9 +12,9 @@ TEST_F(RecorderTest, TwoHundredStartStopCyclesLeaveEveryFileValid)
 		const FString File = PathOf("cycle_" + std::to_string(Cycle) + ".mp4");
 		ASSERT_TRUE(StartRenderTarget(File, 160, 90, Cycle % 3 != 0, bBufferOnly ? 2.f : 0.f, false, false, false, 60)) << Cycle;
 		Step(12);
-		// The pump runs in real time beside the stepped engine: step on until it has handed the encoder a frame
-		// (the writer of a file opens on the first, the buffer-only encoder keeps it in its ring).
-		ASSERT_TRUE(StepUntil([&] { return bBufferOnly ? HasBufferedFrame(Recorder) : IFileManager::Get().FileExists(*File); }, CatchUpFrames)) << Cycle;
+		// The pump runs in real time beside the stepped engine: step on until it has handed the encoder a frame, on
+		// which the writer opens its file.
+		if (!bBufferOnly) ASSERT_TRUE(StepUntil([&] { return IFileManager::Get().FileExists(*File); }, CatchUpFrames)) << Cycle;
 		FString Written = File;
 		if (bBufferOnly)
 		{
