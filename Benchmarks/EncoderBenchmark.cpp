@@ -226,8 +226,28 @@ void CompareWithFFmpeg()
 	std::printf("  ratio (ours / ffmpeg) : %.3f (goal: at most 1.1)\n", OursSeconds / TheirSeconds);
 	std::filesystem::remove_all(Folder);
 }
+// A picture as a game renders one: smooth shading, edges that move by a few pixels a frame, and a faint
+// dither of noise (not the full-amplitude noise of MakePicture, which no renderer produces).
+std::vector<uint8> GamePicture(int32 W, int32 H, int32 Frame)
+{
+	std::vector<uint8> Pixels(size_t(W) * H * 4);
+	std::mt19937 Dither{uint32(Frame)};
+	for (int32 Y = 0; Y < H; ++Y)
+		for (int32 X = 0; X < W; ++X)
+		{
+			uint8* P = &Pixels[(size_t(Y) * W + X) * 4];
+			const int32 U = X + Frame * 6, V = Y + Frame * 2;
+			const bool bEdge = ((U / 96) + (V / 64)) % 2 == 0;
+			P[0] = uint8((bEdge ? 60 : 150) + (Y * 80 / H) + (Dither() & 3));
+			P[1] = uint8((bEdge ? 90 : 40) + (X * 100 / W) + (Dither() & 3));
+			P[2] = uint8(((U ^ V) & 63) + (Dither() & 3));
+			P[3] = 255;
+		}
+	return Pixels;
+}
+
 // Each preset's encoding speed through the encoder core and its writer, at the preset's size and settings, on
-// pictures that change every frame (gradients, a pattern and a little noise, shifted each frame). Frames are
+// game-like pictures that move every frame. Frames are
 // pushed at once (60 of them), as a backlog; the rate printed is frames over the time until the file is final.
 void PresetSpeeds()
 {
@@ -246,7 +266,7 @@ void PresetSpeeds()
 		float ScreenPercentage = 100.f;
 		UVarivuvUvavoDuvevede::ResolvePreset(Preset, Fps, W, H, Settings, ScreenPercentage);
 		std::vector<std::vector<uint8>> Pictures;
-		for (uint32 I = 0; I < 4; ++I) Pictures.push_back(MakePicture(W, H, I * 7));
+		for (int32 I = 0; I < 8; ++I) Pictures.push_back(GamePicture(W, H, I));
 		const int32 Frames = 60;
 		const std::string Path = (Folder / (std::string(Name) + ".mp4")).string();
 		TSharedPtr<FMediaFoundationVideoEncoder, ESPMode::ThreadSafe> Encoder = MakeShared<FMediaFoundationVideoEncoder, ESPMode::ThreadSafe>();
@@ -259,7 +279,7 @@ void PresetSpeeds()
 			Frame.Width = W;
 			Frame.Height = H;
 			Frame.Timestamp = int64(I) * 10000000 / Fps;
-			Frame.Pixels = TArray<uint8>(Pictures[I % 4].data(), int32(Pictures[I % 4].size()));
+			Frame.Pixels = TArray<uint8>(Pictures[I % 8].data(), int32(Pictures[I % 8].size()));
 			Encoder->PushVideoFrame(Frame);
 		}
 		Encoder->StopEncoder();

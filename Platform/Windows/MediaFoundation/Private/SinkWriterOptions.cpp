@@ -128,14 +128,15 @@ HRESULT ReadVideoEncoderOptions(const FStreamTarget& Stream, IMFMediaType* Targe
 	static const double MegapixelsPerSecond[] = {230, 150, 130, 64, 45, 35, 20};
 	// A hardware encoder keeps up with its stream whatever the quality-vs-speed setting; libx264 does so only
 	// at a preset fast enough for the stream's pixel rate. The setting picks the preset on the quality ladder,
-	// and the pixel rate caps it at the slowest preset that needs at most half of the 8 cores, leaving the other
-	// half to the game, its render thread and the capture. With the recorder's presets: Performance (720p30,
-	// 50) faster; DefaultQuality (1080p30, 80) veryfast; HighQuality (1080p60) and Quality2K (1440p30)
-	// ultrafast; Quality2K_60FPS and both 4K presets ultrafast too, which is the fastest there is (their pixel
-	// rates, 221 to 498 million a second, exceed what half the cores encode).
+	// and the pixel rate caps it at the slowest preset that needs at most a third of the 8 cores: the game, its
+	// render thread, the capture and whatever else runs on the machine share the rest (at half, 1080p30 at
+	// veryfast fell behind on a machine that other builds kept busy). With the recorder's presets: Performance
+	// (720p30, 50) veryfast; every other preset ultrafast, which is the fastest there is (from DefaultQuality's
+	// 62 million pixels a second up to Quality4K_60FPS's 498). The main and high profiles keep CABAC (and high
+	// the 8x8 transform) at every preset (below), so even ultrafast codes with the profile's tools.
 	const double StreamMegapixels = double(O.Width) * double(O.Height) * double(O.RateNumerator) / double(O.RateDenominator) / 1e6;
 	int32 Step = int32(std::min<UINT32>(6, QualityVsSpeed * 7 / 101));
-	while (Step > 0 && MegapixelsPerSecond[Step] < 2.0 * StreamMegapixels) --Step;
+	while (Step > 0 && MegapixelsPerSecond[Step] < 3.0 * StreamMegapixels) --Step;
 	O.Preset = Presets[Step];
 	O.ProfileName = O.Profile == eAVEncH264VProfile_Base ? "baseline" : (O.Profile == eAVEncH264VProfile_High ? "high" : "main");
 	O.Crf = 51.0 - 0.41 * double(Quality);

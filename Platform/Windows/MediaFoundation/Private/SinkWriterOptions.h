@@ -31,8 +31,8 @@
 //   CODECAPI_AVEncCommonQualityVsSpeed 0..100 x264 preset in seven equal steps: ultrafast, superfast, veryfast,
 //                                            faster, fast, medium, slow (0 is fastest; 80 gives medium). Default 50.
 //                                            Capped for real time by the stream's pixel rate (width x height x
-//                                            frame rate): at most the slowest preset that half of 8 cores encode
-//                                            at that rate (see ReadVideoEncoderOptions).
+//                                            frame rate): at most the slowest preset that a third of 8 cores
+//                                            encode at that rate (see ReadVideoEncoderOptions).
 //   CODECAPI_AVLowLatencyMode 1              x264 tune "zerolatency" (no B-frames, no look-ahead, sliced threads).
 //   MF_MT_MAX_KEYFRAME_SPACING N             the GOP size (x264 keyint) N; 0 or absent: the encoder's default.
 //   MF_MT_FRAME_SIZE, MF_MT_FRAME_RATE       the encoder's width, height and frame rate; the input type must match.

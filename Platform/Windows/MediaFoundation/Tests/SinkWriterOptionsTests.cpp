@@ -131,9 +131,10 @@ TEST(SinkWriterOptions, EachAttributeTheRecorderSetsBecomesItsEncoderOption)
 		Params->Release();
 	}
 
-	// The preset is capped by the stream's pixel rate: 1080p at 30 frames a second asks for medium and gets
-	// veryfast, 2160p at 60 gets ultrafast.
-	for (const auto& [Width, Height, Fps, Preset] : {std::tuple{1920u, 1080u, 30u, "veryfast"}, std::tuple{3840u, 2160u, 60u, "ultrafast"}})
+	// The preset is capped by the stream's pixel rate: 720p at 30 frames a second asks for medium and gets
+	// veryfast, 1080p at 30 and 2160p at 60 get ultrafast.
+	for (const auto& [Width, Height, Fps, Preset] : {std::tuple{1280u, 720u, 30u, "veryfast"}, std::tuple{1920u, 1080u, 30u, "ultrafast"},
+			 std::tuple{3840u, 2160u, 60u, "ultrafast"}})
 	{
 		const FVideoCase Case{eAVEncH264VProfile_High, eAVEncCommonRateControlMode_Quality, 80, 80, false, 10};
 		IMFMediaType* Target = VideoTarget(Case);
