@@ -300,11 +300,11 @@ void FRuntimeVideoEncoder::ReleaseWriter()
 
 void FRuntimeVideoEncoder::PrepareI420Buffer()
 {
-	if (!I420Buffer.IsEmpty() || Width < 1 || Height < 1)
+	// The writer opens only for encodable sizes; any other has no frame to convert into.
+	if (!I420Buffer.IsEmpty() || !IsEncodableSize(Width, Height))
 	{
 		return;
 	}
-	// The writer opens only for encodable sizes, so the frame fits the array's count.
 	const int64 LumaBytes = int64(Width) * Height;
 	I420Buffer.SetNumZeroed(int32(I420Bytes(Width, Height)));
 	uint8* Start = I420Buffer.GetData();

@@ -78,7 +78,7 @@ protected:
 	// Opens the writer; on failure closes it again and frees the staging buffer.
 	bool TryOpenWriter();
 	void ReleaseWriter();
-	// Sizes I420Buffer and its planes once per opening of the writer.
+	// Sizes I420Buffer and its planes once per opening of the writer; nothing for a size H.264 cannot encode.
 	void PrepareI420Buffer();
 
 	// Ends the thread of an encoder whose recording never ran its normal stop.

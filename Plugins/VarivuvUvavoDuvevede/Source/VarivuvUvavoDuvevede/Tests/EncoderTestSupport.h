@@ -198,12 +198,15 @@ protected:
 		FAudioDeviceTestHooks::SetMainDeviceSampleRate(48000);
 		FMFSinkWriterTestHooks::Reset();
 		GRHIAdapterName = TEXT("NVIDIA GeForce RTX 4080");
+		ConfiguredMaxSeconds = RecorderSettings()->MaxLastSecondsToRecord;
 		Scratch = MakeUnique<FScratchFolder>("zorva-encoder");
 		Folder = FString(UTF8_TO_TCHAR(Scratch->String().c_str())) + TEXT("/");
 	}
 	void TearDown() override
 	{
 		FMFSinkWriterTestHooks::Reset();
+		// Tests change the largest window; the next test in this process starts from the configured one.
+		RecorderSettings()->MaxLastSecondsToRecord = ConfiguredMaxSeconds;
 		Engine.reset();
 		Scratch.reset();
 	}
@@ -212,6 +215,7 @@ protected:
 
 	TUniquePtr<FScopedTestEngine> Engine;
 	TUniquePtr<FScratchFolder> Scratch;
+	float ConfiguredMaxSeconds = 0.f;
 	// The scratch folder's path, ending in "/".
 	FString Folder;
 };
