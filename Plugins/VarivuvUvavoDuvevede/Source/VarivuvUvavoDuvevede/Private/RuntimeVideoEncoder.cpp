@@ -152,9 +152,11 @@ void FRuntimeVideoEncoder::PushAudio(const FCapturedAudioPacket& Packet)
 		return;
 	}
 	AudioRing.Push(Packet);
-	// The thread sleeps while both rings are empty; a packet wakes it as a frame does, so it takes each one as
-	// soon as it arrives (before the first frame opens the writer too, when it is discarded).
-	if (!bLastSecondsMode.load())
+	// The thread sleeps while both rings are empty; once the writer is open a packet wakes it as a frame does, so
+	// it takes each one as soon as it arrives. Until then packets wait in the ring for the first frame, which
+	// opens the writer: woken earlier, the thread would take them with nothing open and the sound would start
+	// late.
+	if (!bLastSecondsMode.load() && bWriterOpen.load())
 	{
 		WakeEvent->Trigger();
 	}
