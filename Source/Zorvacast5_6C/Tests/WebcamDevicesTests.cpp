@@ -1,4 +1,5 @@
 #include "LibraryFunctionChecks.h"
+#include "MFSinkWriterTestHooks.h"
 #include "WMFHelper.h"
 #include "UObject/ReflectedCall.h"
 

@@ -156,7 +156,9 @@ def command_cycles(args, game):
                                       last=last, extra=""))
             answers.append("True")
             files.append(movie)
-            steps.append("wait frames=16")
+            # A recording's first picture reaches the encoder some 50 ms after its start (its first read-backs are
+            # discarded, and the render thread may run a frame behind): each recording lasts well beyond that.
+            steps.append("wait frames=48")
             if cycle % 2:
                 steps.append("VarivuvUvavoDuvevede.StopRecording")
                 steps.append("waitevent VarivuvUvavoDuvevede.OnRecordingFinished timeout=60")

@@ -25,5 +25,3 @@ struct FFFmpegH264Encoder
 const std::vector<FFFmpegH264Encoder>& GetFFmpegH264Encoders();
 // Silences FFmpeg's own log unless ZORVA_MF_VERBOSE is set in the environment.
 void ConfigureFFmpegLogging();
-// Test seam: MFTEnumEx fails while set (FMFSinkWriterTestHooks::SetTransformEnumFails).
-bool MFStandInTransformEnumFails();

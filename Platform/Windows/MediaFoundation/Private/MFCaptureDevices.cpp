@@ -1,6 +1,7 @@
 // Capture devices: enumeration by source type, activation objects, media sources and the source reader over them.
 #include "CaptureDevice.h"
 #include "MFAttributesImpl.h"
+#include "MFStartupState.h"
 #include "mfidl.h"
 #include "mfreadwrite.h"
 
@@ -241,7 +242,7 @@ HRESULT MFEnumDeviceSources(IMFAttributes* Attributes, IMFActivate*** Sources, U
 	if (!Attributes || !Sources || !Count) return E_POINTER;
 	*Sources = nullptr;
 	*Count = 0;
-	if (FMediaFoundationTestHooks::GetStartupBalance() <= 0) return MF_E_NOT_INITIALIZED;
+	if (MediaFoundationStartupBalance() <= 0) return MF_E_NOT_INITIALIZED;
 	GUID SourceType = GUID_NULL;
 	if (FAILED(Attributes->GetGUID(MF_DEVSOURCE_ATTRIBUTE_SOURCE_TYPE, &SourceType))) return E_INVALIDARG;
 

@@ -1,6 +1,8 @@
 // The platform objects of the stand-in: start-up counting, attribute stores, media types, memory buffers and
 // samples, all in memory.
+#include "InjectedFailures.h"
 #include "MFAttributesImpl.h"
+#include "MFStartupState.h"
 #include "mfapi.h"
 
 #include <atomic>
@@ -11,7 +13,6 @@
 namespace
 {
 std::atomic<int32> GStartupBalance{0};
-std::atomic<bool> GStartupFails{false};
 
 class FMFAttributes final : public TMFAttributesImpl<TComObject<IMFAttributes>>
 {
@@ -206,7 +207,7 @@ private:
 
 HRESULT MFStartup(ULONG Version, DWORD)
 {
-	if (GStartupFails.load()) return E_FAIL;
+	if (StartupInjectsFailure()) return E_FAIL;
 	if (Version != MF_VERSION) return E_INVALIDARG;
 	++GStartupBalance;
 	return S_OK;
@@ -218,9 +219,7 @@ HRESULT MFShutdown()
 	return S_OK;
 }
 
-int32 FMediaFoundationTestHooks::GetStartupBalance() { return GStartupBalance.load(); }
-void FMediaFoundationTestHooks::SetStartupFails(bool bFails) { GStartupFails.store(bFails); }
-int32 FMediaFoundationTestHooks::GetLiveObjects() { return GetLiveComObjectCount(); }
+int32 MediaFoundationStartupBalance() { return GStartupBalance.load(); }
 
 HRESULT MFCreateAttributes(IMFAttributes** Attributes, UINT32)
 {

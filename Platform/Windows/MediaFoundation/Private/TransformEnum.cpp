@@ -2,6 +2,7 @@
 // its class id, friendly name and accepted input types. Only the video-encoder category with an H.264 output
 // (or no output filter) has members here.
 #include "FFmpegH264Encoders.h"
+#include "InjectedFailures.h"
 #include "MFAttributesImpl.h"
 #include "mfapi.h"
 
@@ -46,7 +47,7 @@ HRESULT MFTEnumEx(GUID Category, UINT32 Flags, const MFT_REGISTER_TYPE_INFO* Inp
 	if (!Activates || !NumActivates) return E_POINTER;
 	*Activates = nullptr;
 	*NumActivates = 0;
-	if (MFStandInTransformEnumFails()) return E_FAIL;
+	if (TransformEnumInjectsFailure()) return E_FAIL;
 
 	std::vector<const FFFmpegH264Encoder*> Chosen;
 	if (Category == MFT_CATEGORY_VIDEO_ENCODER && MatchesType(OutputType, MFMediaType_Video, MFVideoFormat_H264))

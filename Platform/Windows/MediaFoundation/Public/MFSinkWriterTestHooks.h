@@ -1,4 +1,5 @@
-// Test seams of the stand-in's sink writer and transform enumeration.
+// Test seams of the Media Foundation stand-in: its start-up count, the sink writer's record of what it was given,
+// and failures injected into the sink writer, the transform enumeration and MFStartup.
 #pragma once
 
 #include "mfobjects.h"
@@ -21,4 +22,14 @@ struct FMFSinkWriterTestHooks
 	static std::string GetLastEncoderSettings(DWORD StreamIndex);
 	// Forgets the last writer's record and turns injected failures off.
 	static void Reset();
+};
+
+struct FMediaFoundationTestHooks
+{
+	// Start-ups minus shut-downs so far.
+	static int32 GetStartupBalance();
+	// Makes the next MFStartup calls fail with E_FAIL (counting nothing) while set.
+	static void SetStartupFails(bool bFails);
+	// Live stand-in COM objects (media types, samples, ...).
+	static int32 GetLiveObjects();
 };

@@ -180,14 +180,3 @@ inline UINT32 MFGetAttributeUINT32(IMFAttributes* Attributes, REFGUID Key, UINT3
 	UINT32 Value = Default;
 	return SUCCEEDED(Attributes->GetUINT32(Key, &Value)) ? Value : Default;
 }
-
-// Test seams of the stand-in.
-struct FMediaFoundationTestHooks
-{
-	// Start-ups minus shut-downs so far.
-	static int32 GetStartupBalance();
-	// Makes the next MFStartup calls fail with E_FAIL (counting nothing) while set.
-	static void SetStartupFails(bool bFails);
-	// Live stand-in COM objects (media types, samples, ...).
-	static int32 GetLiveObjects();
-};

@@ -1,4 +1,5 @@
 #include "MFCaptureDevices.h"
+#include "MFSinkWriterTestHooks.h"
 #include "mfidl.h"
 #include "mfreadwrite.h"
 

@@ -1,4 +1,5 @@
 #include "MFAttributesImpl.h"
+#include "MFSinkWriterTestHooks.h"
 #include "mfapi.h"
 
 #include <gtest/gtest.h>

@@ -77,7 +77,7 @@ int32 CountReflectedFunctions(UClass* Class)
 }
 } // namespace
 
-TEST_F(FFileSystemLibraryTest, LibraryClassHasEveryFunctionAsTabled)
+TEST_F(FFileSystemLibraryTest, LibraryClassHasEveryFunctionTheContentCallsWithItsParameters)
 {
 	UClass* Class = UFileSystemLibraryBPLibrary::StaticClass();
 	ASSERT_NE(Class, nullptr);
@@ -122,7 +122,7 @@ TEST_F(FFileSystemLibraryTest, LibraryClassHasEveryFunctionAsTabled)
 	}
 }
 
-TEST_F(FFileSystemLibraryTest, PathPropertiesStructureAsTabled)
+TEST_F(FFileSystemLibraryTest, PathPropertiesStructureHasItsFieldsAndDefaults)
 {
 	UScriptStruct* Struct = FPathProperties::StaticStruct();
 	ASSERT_NE(Struct, nullptr);
@@ -146,7 +146,7 @@ TEST_F(FFileSystemLibraryTest, PathPropertiesStructureAsTabled)
 	EXPECT_FALSE(Default.isReadOnly);
 }
 
-TEST_F(FFileSystemLibraryTest, ProcessNodeClassAsTabled)
+TEST_F(FFileSystemLibraryTest, ProcessNodeClassHasItsEventsAndFactory)
 {
 	UClass* Class = UCreateProcessWithCallback::StaticClass();
 	EXPECT_EQ(Utf8(Class->GetName()), "CreateProcessWithCallback");

@@ -13,23 +13,24 @@ constexpr uint32 VendorNVIDIA = 0x10DE;
 constexpr uint32 VendorAMD = 0x1002;
 } // namespace
 
-TSharedPtr<FMediaFoundationVideoEncoder, ESPMode::ThreadSafe> CreateEncoderForGPU()
+bool CanCreateEncoderForGPU()
 {
 	const UVarivuvUvavoDuvevedeSettings* RecorderSettings = GetDefault<UVarivuvUvavoDuvevedeSettings>();
 	const bool bUseHardwareAcceleration = RecorderSettings->bUseHardwareAcceleration;
 	const bool bForceForAllVendors = RecorderSettings->bForceHardwareAccelerationForAllVendors;
-
 	const uint32 Vendor = FPlatformMisc::GetGPUDriverInfo(GRHIAdapterName).VendorId;
+	return (bUseHardwareAcceleration || bForceForAllVendors) && (Vendor == VendorNVIDIA || Vendor == VendorAMD || bForceForAllVendors);
+}
 
-	TSharedPtr<FMediaFoundationVideoEncoder, ESPMode::ThreadSafe> Encoder;
-	if ((bUseHardwareAcceleration || bForceForAllVendors) &&
-		(Vendor == VendorNVIDIA || Vendor == VendorAMD || bForceForAllVendors))
+TSharedPtr<FMediaFoundationVideoEncoder, ESPMode::ThreadSafe> CreateEncoderForGPU()
+{
+	if (CanCreateEncoderForGPU())
 	{
-		Encoder = MakeShared<FMediaFoundationVideoEncoder, ESPMode::ThreadSafe>();
+		return MakeShared<FMediaFoundationVideoEncoder, ESPMode::ThreadSafe>();
 	}
-	if (!Encoder && bUseHardwareAcceleration)
+	if (GetDefault<UVarivuvUvavoDuvevedeSettings>()->bUseHardwareAcceleration)
 	{
 		ProbeH264Encoders();
 	}
-	return Encoder;
+	return nullptr;
 }

@@ -2,6 +2,7 @@
 // audio is on) through the Media Foundation sink writer, converting frames to I420 and audio to 16-bit PCM.
 #pragma once
 
+#include "AudioConforming.h"
 #include "RuntimeVideoEncoder.h"
 
 #include "Windows/AllowWindowsPlatformTypes.h"
@@ -16,8 +17,8 @@ public:
 	FMediaFoundationVideoEncoder() = default;
 	virtual ~FMediaFoundationVideoEncoder() override;
 
-	// Full-range I420 from BGRA with BT.709-like integer weights, in one pass over 2 x 2 blocks. An odd last
-	// row or column is not converted. Strides in bytes.
+	// Full-range I420 from BGRA with BT.709-like integer weights, in one pass over 2 x 2 blocks (BGRAToI420.h).
+	// An odd last row or column is not converted. Strides in bytes.
 	static void ConvertBGRAToI420(int32 InWidth, int32 InHeight, const uint8* Source, int32 SourceStride, uint8* DestY,
 		uint8* DestU, uint8* DestV, int32 DestStrideY, int32 DestStrideU, int32 DestStrideV);
 
@@ -34,8 +35,8 @@ private:
 	// A memory buffer of at least Length bytes for one video sample (one reference for the caller): a pooled one
 	// that the sink writer has let go of, else a new one.
 	HRESULT TakeSampleBuffer(DWORD Length, IMFMediaBuffer** Buffer);
-	// A frame of another size than the stream's, scaled to the stream's size into ScaledFrame.
-	const FCapturedVideoFrame& FitFrame(const FCapturedVideoFrame& Frame);
+	// Copies Bytes into the buffer and writes it as one sample of the stream.
+	bool WriteSample(DWORD StreamIndex, IMFMediaBuffer* Buffer, const void* Data, DWORD Bytes, int64 Time, int64 Duration);
 	void ReleaseMediaObjects();
 
 	// Owned references, one each; released by CloseWriter or the destructor.
@@ -55,11 +56,11 @@ private:
 	bool bMediaFoundationStarted = false;
 	// Reused across frames of a mismatched size.
 	FCapturedVideoFrame ScaledFrame;
-	// Reused across packets that need converting to stereo at AudioSampleRate.
-	TArray<float> ConvertedAudio;
+	// Packets at another rate or with other channels, conformed to stereo at AudioSampleRate; the conformer keeps
+	// its place from packet to packet.
+	FAudioConformer AudioConformer;
+	TArray<float> ConformedAudio;
 	// Video sample buffers of this writer, one reference each; a buffer whose only reference is the pool's is
 	// free again (the sink writer releases a sample's buffer once its encoder has taken the picture).
 	TArray<IMFMediaBuffer*> SampleBuffers;
-
-	friend class FMediaFoundationVideoEncoderTestAccess;
 };

@@ -1,9 +1,10 @@
 // EncodeRingBufferToFile: writes the frames now held in the video ring to a file of their own, through a second
 // encoder driven directly on the calling thread while the recording goes on.
 #include "EncoderFactory.h"
+#include "EvenSize.h"
 #include "HAL/FileManager.h"
 #include "MediaFoundationVideoEncoder.h"
-#include "Misc/Paths.h"
+#include "RecordingOutputPath.h"
 #include "RuntimeVideoEncoder.h"
 
 bool FRuntimeVideoEncoder::EncodeRingBufferToFile(const FString& OutputBasePath)
@@ -25,38 +26,20 @@ bool FRuntimeVideoEncoder::EncodeRingBufferToFile(const FString& OutputBasePath)
 		return false;
 	}
 
-	const int32 FileWidth = (Frames[0].Width / 2) * 2;
-	const int32 FileHeight = (Frames[0].Height / 2) * 2;
-
-	FString Path = OutputBasePath;
-	if (!Path.EndsWith(TEXT(".mp4"), ESearchCase::IgnoreCase))
-	{
-		Path += TEXT("_crash_recovery.mp4");
-	}
-	IFileManager& FileManager = IFileManager::Get();
-	Path = FileManager.ConvertToAbsolutePathForExternalAppForWrite(*Path);
-	const FString Folder = FPaths::GetPath(Path);
-	if (!FileManager.DirectoryExists(*Folder) && !FileManager.MakeDirectory(*Folder, true))
-	{
-		return false;
-	}
-
+	// The file is set up as any recording is: even size, this recording's rate, its settings unless they have no
+	// bitrate, no audio and no window.
 	TSharedPtr<FMediaFoundationVideoEncoder, ESPMode::ThreadSafe> WriterEncoder = CreateEncoderForGPU();
 	if (!WriterEncoder)
 	{
 		return false;
 	}
 	FRuntimeVideoEncoder& E = *WriterEncoder;
-	E.Width = FileWidth;
-	E.Height = FileHeight;
-	E.FrameRate = FrameRate >= 1 ? FrameRate : 30;
-	if (Settings.VideoBitrate > 0)
+	if (!E.SetupEncoder(RoundDownToEven(Frames[0].Width), RoundDownToEven(Frames[0].Height), FrameRate,
+			Settings.VideoBitrate > 0 ? Settings : FRuntimeEncoderSettings(), false, false, -1.f,
+			WithRecordingEnding(OutputBasePath, TEXT("_crash_recovery.mp4"))))
 	{
-		E.Settings = Settings;
+		return false;
 	}
-	E.bFrameRateIndependent = false;
-	E.bEnableAudio = false;
-	E.OutputPath = Path;
 
 	if (!E.TryOpenWriter())
 	{
@@ -81,5 +64,5 @@ bool FRuntimeVideoEncoder::EncodeRingBufferToFile(const FString& OutputBasePath)
 	}
 	E.ReleaseWriter();
 
-	return bWritten && FileManager.FileSize(*Path) > 0;
+	return bWritten && IFileManager::Get().FileSize(*E.OutputPath) > 0;
 }

@@ -2,10 +2,8 @@
 
 #include "AudioDevice.h"
 #include "Engine/Engine.h"
-#include "HAL/FileManager.h"
 #include "HAL/PlatformProcess.h"
-#include "Misc/DateTime.h"
-#include "Misc/Paths.h"
+#include "RecordingOutputPath.h"
 #include "VarivuvUvavoDuvevedeSettings.h"
 
 namespace
@@ -21,6 +19,16 @@ public:
 private:
 	TFunction<uint32()> Body;
 };
+
+// In last-seconds mode each stream counts its times from its own first item (Base -1: none taken yet).
+void RebaseOnFirst(int64& Base, int64& Timestamp)
+{
+	if (Base == -1)
+	{
+		Base = Timestamp;
+	}
+	Timestamp -= Base;
+}
 } // namespace
 
 FRuntimeVideoEncoder::FRuntimeVideoEncoder()
@@ -78,22 +86,12 @@ bool FRuntimeVideoEncoder::SetupEncoder(int32 InWidth, int32 InHeight, int32 Tar
 		return false;
 	}
 
-	if (OutFilename.Equals(TEXT("%auto%"), ESearchCase::IgnoreCase))
-	{
-		OutputPath = FPaths::ProjectSavedDir() / FDateTime::Now().ToString(TEXT("%Y.%m.%d-%H.%M.%S"));
-	}
-	else
-	{
-		OutputPath = OutFilename;
-	}
+	OutputPath = OutFilename.Equals(TEXT("%auto%"), ESearchCase::IgnoreCase) ? MakeAutomaticOutputName() : OutFilename;
 	if (OutputPath.EndsWith(TEXT("/"), ESearchCase::CaseSensitive))
 	{
 		return false;
 	}
-	if (!OutputPath.EndsWith(TEXT(".mp4"), ESearchCase::IgnoreCase))
-	{
-		OutputPath += TEXT(".mp4");
-	}
+	OutputPath = WithRecordingEnding(OutputPath, TEXT(".mp4"));
 
 	LastSecondsToRecord = InLastSecondsToRecord;
 	bLastSecondsMode.exchange(InLastSecondsToRecord > 0.f ? 1 : 0);
@@ -117,17 +115,7 @@ bool FRuntimeVideoEncoder::SetupEncoder(int32 InWidth, int32 InHeight, int32 Tar
 		}
 	}
 
-	IFileManager& FileManager = IFileManager::Get();
-	OutputPath = FileManager.ConvertToAbsolutePathForExternalAppForWrite(*OutputPath);
-	const FString Folder = FPaths::GetPath(OutputPath);
-	if (!FileManager.DirectoryExists(*Folder))
-	{
-		if (!FileManager.MakeDirectory(*Folder, true))
-		{
-			return false;
-		}
-	}
-	else if (FileManager.GetStatData(*Folder).bIsReadOnly)
+	if (!PrepareOutputPath(OutputPath, TEXT(".mp4")))
 	{
 		return false;
 	}
@@ -164,9 +152,11 @@ void FRuntimeVideoEncoder::PushAudio(const FCapturedAudioPacket& Packet)
 		return;
 	}
 	AudioRing.Push(Packet);
-	// The thread sleeps while both rings are empty; a packet wakes it as a frame does, so it takes each one as
-	// soon as it arrives (before the first frame opens the writer too, when it is discarded).
-	if (!bLastSecondsMode.load())
+	// The thread sleeps while both rings are empty; once the writer is open a packet wakes it as a frame does, so
+	// it takes each one as soon as it arrives. Until then packets wait in the ring for the first frame, which
+	// opens the writer: woken earlier, the thread would take them with nothing open and the sound would start
+	// late.
+	if (!bLastSecondsMode.load() && bWriterOpen.load())
 	{
 		WakeEvent->Trigger();
 	}
@@ -236,14 +226,7 @@ uint32 FRuntimeVideoEncoder::DrainQueues()
 		const bool bTookFrame = VideoRing.Pop(Frame);
 		if (bTookFrame)
 		{
-			if (bLastSecondsMode.load())
-			{
-				if (VideoBaseTimestamp == -1)
-				{
-					VideoBaseTimestamp = Frame.Timestamp;
-				}
-				Frame.Timestamp -= VideoBaseTimestamp;
-			}
+			if (bLastSecondsMode.load()) RebaseOnFirst(VideoBaseTimestamp, Frame.Timestamp);
 			if (!bWriterOpen.load() && bOpenPending)
 			{
 				if (Width < 1 || Height < 1)
@@ -275,14 +258,7 @@ uint32 FRuntimeVideoEncoder::DrainQueues()
 			bTookPacket = AudioRing.Pop(Packet);
 			if (bTookPacket)
 			{
-				if (bLastSecondsMode.load())
-				{
-					if (AudioBaseTimestamp == -1)
-					{
-						AudioBaseTimestamp = Packet.Timestamp;
-					}
-					Packet.Timestamp -= AudioBaseTimestamp;
-				}
+				if (bLastSecondsMode.load()) RebaseOnFirst(AudioBaseTimestamp, Packet.Timestamp);
 				if (bWriterOpen.load() && !WriteAudio(Packet))
 				{
 					return ResultAudioFailed;

@@ -145,6 +145,4 @@ protected:
 	std::atomic<int32> bExitRequested{0};
 	// Serialises StartEncoder and StopEncoder.
 	FCriticalSection CriticalSection;
-
-	friend class FRuntimeVideoEncoderTestAccess;
 };

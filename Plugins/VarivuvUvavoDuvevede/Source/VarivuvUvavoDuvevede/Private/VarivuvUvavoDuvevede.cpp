@@ -4,6 +4,7 @@
 #include "BufferOnlyVideoEncoder.h"
 #include "CoreGlobals.h"
 #include "EncoderFactory.h"
+#include "EvenSize.h"
 #include "MediaFoundationVideoEncoder.h"
 #include "HAL/PlatformProcess.h"
 #include "Interfaces/IPluginManager.h"
@@ -136,14 +137,17 @@ bool UVarivuvUvavoDuvevede::CreateEncoder(FRecordingRequest& Request)
 	}
 	else
 	{
+		// Its last seconds are written out through an encoder from the factory: where the factory makes none,
+		// they could never be saved.
+		if (!CanCreateEncoderForGPU()) return false;
 		NewEncoder = MakeShared<FBufferOnlyVideoEncoder>();
 	}
 	SetEncoder(NewEncoder);
 
 	if (Request.Width % 2 != 0 || Request.Height % 2 != 0)
 	{
-		Request.Width = Request.Width / 2 * 2;
-		Request.Height = Request.Height / 2 * 2;
+		Request.Width = RoundDownToEven(Request.Width);
+		Request.Height = RoundDownToEven(Request.Height);
 	}
 	if (!NewEncoder->SetupEncoder(Request.Width, Request.Height, Request.TargetFPS, Request.EncoderSettings, Request.bFrameRateIndependent,
 			Request.bEnableAudioRecording, Request.LastSecondsToRecord, Request.OutFilename))

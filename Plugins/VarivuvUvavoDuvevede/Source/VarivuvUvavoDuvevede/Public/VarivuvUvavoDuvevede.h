@@ -231,6 +231,4 @@ private:
 	FString LastRecordingFilepath;
 	TSharedPtr<IRuntimeFrameSource, ESPMode::ThreadSafe> PreviewSource;
 	TWeakObjectPtr<UCameraComponent> PreviewCamera;
-
-	friend class FVarivuvUvavoDuvevedeTestAccess;
 };

@@ -11,6 +11,7 @@
 #include "LaunchEngineLoop.h"
 #include "MFSinkWriterTestHooks.h"
 #include "MediaFoundationVideoEncoder.h"
+#include "PrivateAccess.h"
 #include "Mp4Reader.h"
 #include "RHI.h"
 #include "RuntimeVideoEncoder.h"
@@ -28,45 +29,79 @@
 #include <string>
 #include <thread>
 
+// The encoders' own state, reached from the tests only.
+ZORVA_PRIVATE_MEMBER(FEncoderWidth, FRuntimeVideoEncoder, Width, int32);
+ZORVA_PRIVATE_MEMBER(FEncoderHeight, FRuntimeVideoEncoder, Height, int32);
+ZORVA_PRIVATE_MEMBER(FEncoderFrameRate, FRuntimeVideoEncoder, FrameRate, int32);
+ZORVA_PRIVATE_MEMBER(FEncoderSettings, FRuntimeVideoEncoder, Settings, FRuntimeEncoderSettings);
+ZORVA_PRIVATE_MEMBER(FEncoderFrameRateIndependent, FRuntimeVideoEncoder, bFrameRateIndependent, bool);
+ZORVA_PRIVATE_MEMBER(FEncoderEnableAudio, FRuntimeVideoEncoder, bEnableAudio, bool);
+ZORVA_PRIVATE_MEMBER(FEncoderAudioSampleRate, FRuntimeVideoEncoder, AudioSampleRate, int32);
+ZORVA_PRIVATE_MEMBER(FEncoderOutputPath, FRuntimeVideoEncoder, OutputPath, FString);
+ZORVA_PRIVATE_MEMBER(FEncoderLastSecondsMode, FRuntimeVideoEncoder, bLastSecondsMode, std::atomic<int32>);
+ZORVA_PRIVATE_MEMBER(FEncoderOpenPending, FRuntimeVideoEncoder, bOpenPending, bool);
+ZORVA_PRIVATE_MEMBER(FEncoderVideoRing, FRuntimeVideoEncoder, VideoRing, TTimedRing<FCapturedVideoFrame>);
+ZORVA_PRIVATE_MEMBER(FEncoderAudioRing, FRuntimeVideoEncoder, AudioRing, TTimedRing<FCapturedAudioPacket>);
+ZORVA_PRIVATE_MEMBER(FEncoderThread, FRuntimeVideoEncoder, Thread, FRunnableThread*);
+ZORVA_PRIVATE_MEMBER(FEncoderFramesWritten, FRuntimeVideoEncoder, FramesWritten, int32);
+ZORVA_PRIVATE_MEMBER(FEncoderWriterOpen, FRuntimeVideoEncoder, bWriterOpen, std::atomic<int32>);
+ZORVA_PRIVATE_MEMBER(FEncoderTryOpenWriter, FRuntimeVideoEncoder, TryOpenWriter, bool());
+ZORVA_PRIVATE_MEMBER(FEncoderPrepareI420Buffer, FRuntimeVideoEncoder, PrepareI420Buffer, void());
+ZORVA_PRIVATE_MEMBER(FEncoderWriteVideo, FRuntimeVideoEncoder, WriteVideo, bool(const FCapturedVideoFrame&));
+ZORVA_PRIVATE_MEMBER(FEncoderWriteAudio, FRuntimeVideoEncoder, WriteAudio, bool(const FCapturedAudioPacket&));
+ZORVA_PRIVATE_MEMBER(FEncoderFinalize, FRuntimeVideoEncoder, Finalize, void());
+ZORVA_PRIVATE_MEMBER(FEncoderReleaseWriter, FRuntimeVideoEncoder, ReleaseWriter, void());
+ZORVA_PRIVATE_MEMBER(FWriterAudioSampleTime, FMediaFoundationVideoEncoder, AudioSampleTime, int64);
+ZORVA_PRIVATE_MEMBER(FWriterVideoSampleTime, FMediaFoundationVideoEncoder, VideoSampleTime, int64);
+ZORVA_PRIVATE_MEMBER(FWriterSinkWriter, FMediaFoundationVideoEncoder, SinkWriter, IMFSinkWriter*);
+ZORVA_PRIVATE_MEMBER(FWriterVideoInputType, FMediaFoundationVideoEncoder, VideoInputType, IMFMediaType*);
+ZORVA_PRIVATE_MEMBER(FWriterVideoOutputType, FMediaFoundationVideoEncoder, VideoOutputType, IMFMediaType*);
+ZORVA_PRIVATE_MEMBER(FWriterAudioInputType, FMediaFoundationVideoEncoder, AudioInputType, IMFMediaType*);
+ZORVA_PRIVATE_MEMBER(FWriterAudioOutputType, FMediaFoundationVideoEncoder, AudioOutputType, IMFMediaType*);
+
 class FRuntimeVideoEncoderTestAccess
 {
 public:
-	static int32 Width(const FRuntimeVideoEncoder& E) { return E.Width; }
-	static int32 Height(const FRuntimeVideoEncoder& E) { return E.Height; }
-	static int32 FrameRate(const FRuntimeVideoEncoder& E) { return E.FrameRate; }
-	static int32 AudioSampleRate(const FRuntimeVideoEncoder& E) { return E.AudioSampleRate; }
-	static bool LastSecondsMode(const FRuntimeVideoEncoder& E) { return E.bLastSecondsMode.load() != 0; }
-	static bool OpenPending(const FRuntimeVideoEncoder& E) { return E.bOpenPending; }
-	static float VideoWindow(const FRuntimeVideoEncoder& E) { return E.VideoRing.GetWindowSeconds(); }
-	static uint32 VideoCapacity(const FRuntimeVideoEncoder& E) { return E.VideoRing.Capacity(); }
-	static uint32 AudioCapacity(const FRuntimeVideoEncoder& E) { return E.AudioRing.Capacity(); }
-	static uint32 VideoQueued(const FRuntimeVideoEncoder& E) { return E.VideoRing.Num(); }
-	static bool ThreadAlive(const FRuntimeVideoEncoder& E) { return E.Thread != nullptr; }
-	static int32 FramesWritten(const FRuntimeVideoEncoder& E) { return E.FramesWritten; }
-	static void SetFrameRate(FRuntimeVideoEncoder& E, int32 Rate) { E.FrameRate = Rate; }
-	static void SetSettings(FRuntimeVideoEncoder& E, const FRuntimeEncoderSettings& S) { E.Settings = S; }
-	// Configures the writer directly, as a ring write-out does, so that writer operations can run on the test's thread.
+	static int32 Width(const FRuntimeVideoEncoder& E) { return E.*Member(FEncoderWidth()); }
+	static int32 Height(const FRuntimeVideoEncoder& E) { return E.*Member(FEncoderHeight()); }
+	static int32 FrameRate(const FRuntimeVideoEncoder& E) { return E.*Member(FEncoderFrameRate()); }
+	static int32 AudioSampleRate(const FRuntimeVideoEncoder& E) { return E.*Member(FEncoderAudioSampleRate()); }
+	static bool LastSecondsMode(const FRuntimeVideoEncoder& E) { return (E.*Member(FEncoderLastSecondsMode())).load() != 0; }
+	static bool OpenPending(const FRuntimeVideoEncoder& E) { return E.*Member(FEncoderOpenPending()); }
+	static float VideoWindow(const FRuntimeVideoEncoder& E) { return (E.*Member(FEncoderVideoRing())).GetWindowSeconds(); }
+	static uint32 VideoCapacity(const FRuntimeVideoEncoder& E) { return (E.*Member(FEncoderVideoRing())).Capacity(); }
+	static uint32 AudioCapacity(const FRuntimeVideoEncoder& E) { return (E.*Member(FEncoderAudioRing())).Capacity(); }
+	static uint32 VideoQueued(const FRuntimeVideoEncoder& E) { return (E.*Member(FEncoderVideoRing())).Num(); }
+	static bool ThreadAlive(const FRuntimeVideoEncoder& E) { return E.*Member(FEncoderThread()) != nullptr; }
+	static int32 FramesWritten(const FRuntimeVideoEncoder& E) { return E.*Member(FEncoderFramesWritten()); }
+	static void SetFrameRate(FRuntimeVideoEncoder& E, int32 Rate) { E.*Member(FEncoderFrameRate()) = Rate; }
+	static void SetSettings(FRuntimeVideoEncoder& E, const FRuntimeEncoderSettings& S) { E.*Member(FEncoderSettings()) = S; }
+	// Configures the writer directly, so that writer operations can run on the test's thread.
 	static void Configure(FRuntimeVideoEncoder& E, int32 W, int32 H, int32 Fps, bool bFrameRateIndependent, bool bAudio,
 		int32 Rate, const FString& Path, const FRuntimeEncoderSettings& S = FRuntimeEncoderSettings())
 	{
-		E.Width = W;
-		E.Height = H;
-		E.FrameRate = Fps;
-		E.bFrameRateIndependent = bFrameRateIndependent;
-		E.bEnableAudio = bAudio;
-		E.AudioSampleRate = Rate;
-		E.OutputPath = Path;
-		E.Settings = S;
+		E.*Member(FEncoderWidth()) = W;
+		E.*Member(FEncoderHeight()) = H;
+		E.*Member(FEncoderFrameRate()) = Fps;
+		E.*Member(FEncoderFrameRateIndependent()) = bFrameRateIndependent;
+		E.*Member(FEncoderEnableAudio()) = bAudio;
+		E.*Member(FEncoderAudioSampleRate()) = Rate;
+		E.*Member(FEncoderOutputPath()) = Path;
+		E.*Member(FEncoderSettings()) = S;
 	}
-	static bool Open(FRuntimeVideoEncoder& E) { return E.TryOpenWriter(); }
-	static void Prepare(FRuntimeVideoEncoder& E) { E.PrepareI420Buffer(); }
-	static bool WriteVideo(FRuntimeVideoEncoder& E, const FCapturedVideoFrame& F) { return E.WriteVideo(F); }
-	static bool WriteAudio(FRuntimeVideoEncoder& E, const FCapturedAudioPacket& P) { return E.WriteAudio(P); }
-	static void Finalize(FRuntimeVideoEncoder& E) { E.Finalize(); }
-	static void Release(FRuntimeVideoEncoder& E) { E.ReleaseWriter(); }
-	static bool WriterOpen(const FRuntimeVideoEncoder& E) { return E.bWriterOpen.load() != 0; }
+	static bool Open(FRuntimeVideoEncoder& E) { return (E.*Member(FEncoderTryOpenWriter()))(); }
+	static void Prepare(FRuntimeVideoEncoder& E) { (E.*Member(FEncoderPrepareI420Buffer()))(); }
+	static bool WriteVideo(FRuntimeVideoEncoder& E, const FCapturedVideoFrame& F) { return (E.*Member(FEncoderWriteVideo()))(F); }
+	static bool WriteAudio(FRuntimeVideoEncoder& E, const FCapturedAudioPacket& P) { return (E.*Member(FEncoderWriteAudio()))(P); }
+	static void Finalize(FRuntimeVideoEncoder& E) { (E.*Member(FEncoderFinalize()))(); }
+	static void Release(FRuntimeVideoEncoder& E) { (E.*Member(FEncoderReleaseWriter()))(); }
+	static bool WriterOpen(const FRuntimeVideoEncoder& E) { return (E.*Member(FEncoderWriterOpen())).load() != 0; }
 	// The operating system's id of the encoder thread (0 before it has started or after it ended).
-	static uint32 ThreadId(const FRuntimeVideoEncoder& E) { return E.Thread ? E.Thread->GetThreadID() : 0; }
+	static uint32 ThreadId(const FRuntimeVideoEncoder& E)
+	{
+		const FRunnableThread* Thread = E.*Member(FEncoderThread());
+		return Thread ? Thread->GetThreadID() : 0;
+	}
 };
 
 // CPU time that one thread of this process has run, in seconds, by the scheduler's own count; -1 when unknown.
@@ -84,11 +119,12 @@ inline double ThreadCpuSeconds(uint32 ThreadId)
 class FMediaFoundationVideoEncoderTestAccess
 {
 public:
-	static int64 AudioSampleTime(const FMediaFoundationVideoEncoder& E) { return E.AudioSampleTime; }
-	static int64 VideoSampleTime(const FMediaFoundationVideoEncoder& E) { return E.VideoSampleTime; }
+	static int64 AudioSampleTime(const FMediaFoundationVideoEncoder& E) { return E.*Member(FWriterAudioSampleTime()); }
+	static int64 VideoSampleTime(const FMediaFoundationVideoEncoder& E) { return E.*Member(FWriterVideoSampleTime()); }
 	static bool HoldsMediaObjects(const FMediaFoundationVideoEncoder& E)
 	{
-		return E.SinkWriter || E.VideoInputType || E.VideoOutputType || E.AudioInputType || E.AudioOutputType;
+		return E.*Member(FWriterSinkWriter()) || E.*Member(FWriterVideoInputType()) || E.*Member(FWriterVideoOutputType()) ||
+			E.*Member(FWriterAudioInputType()) || E.*Member(FWriterAudioOutputType());
 	}
 };
 
@@ -134,6 +170,11 @@ inline FCapturedAudioPacket MakePacket(int32 Frames, int32 Channels, int32 Rate,
 }
 
 inline std::string ToStd(const FString& S) { return std::string(TCHAR_TO_UTF8(*S)); }
+
+// Engine frames to step at most while the recorder's threads, which run in real time beside the stepped engine (the
+// pump, the encoder, a stop task), catch up: frames of a small target take a fraction of a millisecond, so this is
+// a few seconds at worst.
+inline constexpr int32 CatchUpFrames = 20000;
 
 inline bool WaitFor(const std::function<bool()>& Condition, double Seconds = 20.0)
 {

@@ -1,4 +1,5 @@
 // Many recordings in a row, through every stop path, each leaving a valid file.
+#include "EncoderTestSupport.h"
 #include "RecorderTestSupport.h"
 
 TEST_F(RecorderTest, TwoHundredStartStopCyclesLeaveEveryFileValid)
@@ -11,6 +12,9 @@ TEST_F(RecorderTest, TwoHundredStartStopCyclesLeaveEveryFileValid)
 		const FString File = PathOf("cycle_" + std::to_string(Cycle) + ".mp4");
 		ASSERT_TRUE(StartRenderTarget(File, 160, 90, Cycle % 3 != 0, bBufferOnly ? 2.f : 0.f, false, false, false, 60)) << Cycle;
 		Step(12);
+		// The pump runs in real time beside the stepped engine: step on until it has handed the encoder a frame, on
+		// which the writer opens its file.
+		if (!bBufferOnly) ASSERT_TRUE(StepUntil([&] { return IFileManager::Get().FileExists(*File); }, CatchUpFrames)) << Cycle;
 		FString Written = File;
 		if (bBufferOnly)
 		{
@@ -24,7 +28,7 @@ TEST_F(RecorderTest, TwoHundredStartStopCyclesLeaveEveryFileValid)
 		{
 			Recorder->StopRecording(Latent(Cycle), Probe);
 			++LatentStops;
-			ASSERT_TRUE(StepUntil([&] { return Probe->Finished == LatentStops; })) << Cycle;
+			ASSERT_TRUE(StepUntil([&] { return Probe->Finished == LatentStops; }, CatchUpFrames)) << Cycle;
 		}
 		else
 		{

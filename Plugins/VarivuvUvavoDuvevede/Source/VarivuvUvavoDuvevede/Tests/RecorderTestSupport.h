@@ -15,6 +15,7 @@
 #include "IRuntimeVideoEncoder.h"
 #include "LaunchEngineLoop.h"
 #include "MediaFoundationVideoEncoder.h"
+#include "PrivateAccess.h"
 #include "Misc/CoreDelegates.h"
 #include "RecorderTestProbe.h"
 #include "RecordingReadBack.h"
@@ -38,13 +39,19 @@
 #include <string>
 #include <unistd.h>
 
+ZORVA_PRIVATE_MEMBER(FRecorderGetEncoder, UVarivuvUvavoDuvevede, GetEncoder, TSharedPtr<IRuntimeVideoEncoder, ESPMode::ThreadSafe>() const);
+ZORVA_PRIVATE_MEMBER(FRecorderFrameGrabber, UVarivuvUvavoDuvevede, FrameGrabber, TSharedPtr<FRuntimeFrameGrabber, ESPMode::ThreadSafe>);
+ZORVA_PRIVATE_MEMBER(FRecorderAudioListener, UVarivuvUvavoDuvevede, AudioListener, FAudioFrameGrabber*);
+ZORVA_PRIVATE_MEMBER(FRecorderPumpRunning, UVarivuvUvavoDuvevede, bPumpRunning, std::atomic<int32>);
+
+// The recorder's own state, reached from the tests only.
 class FVarivuvUvavoDuvevedeTestAccess
 {
 public:
-	static TSharedPtr<IRuntimeVideoEncoder, ESPMode::ThreadSafe> Encoder(UVarivuvUvavoDuvevede* R) { return R->GetEncoder(); }
-	static TSharedPtr<FRuntimeFrameGrabber, ESPMode::ThreadSafe> Grabber(UVarivuvUvavoDuvevede* R) { return R->FrameGrabber; }
-	static FAudioFrameGrabber* Listener(UVarivuvUvavoDuvevede* R) { return R->AudioListener; }
-	static bool PumpRunning(UVarivuvUvavoDuvevede* R) { return R->bPumpRunning.load() != 0; }
+	static TSharedPtr<IRuntimeVideoEncoder, ESPMode::ThreadSafe> Encoder(UVarivuvUvavoDuvevede* R) { return (R->*Member(FRecorderGetEncoder()))(); }
+	static TSharedPtr<FRuntimeFrameGrabber, ESPMode::ThreadSafe> Grabber(UVarivuvUvavoDuvevede* R) { return R->*Member(FRecorderFrameGrabber()); }
+	static FAudioFrameGrabber* Listener(UVarivuvUvavoDuvevede* R) { return R->*Member(FRecorderAudioListener()); }
+	static bool PumpRunning(UVarivuvUvavoDuvevede* R) { return (R->*Member(FRecorderPumpRunning())).load() != 0; }
 };
 
 inline const uint32 RedRGB = 0xff0000;
