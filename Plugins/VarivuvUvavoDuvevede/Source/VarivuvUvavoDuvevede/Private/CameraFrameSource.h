@@ -99,6 +99,4 @@ private:
 	std::atomic<int32> RenderCount{0};
 	TArray<TWeakObjectPtr<AActor>> ShowOnlyActors;
 	TArray<TWeakObjectPtr<AActor>> HiddenActors;
-
-	friend class FCameraFrameSourceTestAccess;
 };

@@ -77,6 +77,4 @@ private:
 	FDelegateHandle EndFrameHandle;
 	// Set by each useful tick, consumed by the end-of-frame merge: one merge per request, never two.
 	std::atomic<bool> bMergePending{false};
-
-	friend class FMultiCameraFrameSourceTestAccess;
 };

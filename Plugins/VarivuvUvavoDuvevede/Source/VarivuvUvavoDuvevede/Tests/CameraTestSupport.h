@@ -18,24 +18,35 @@
 #include "Engine/World.h"
 #include "FrameCaptureTestSupport.h"
 #include "Materials/Material.h"
+#include "PrivateAccess.h"
 #include "RenderingThread.h"
 #include "SceneView.h"
 #include "TextureResource.h"
 
 #include <gtest/gtest.h>
 
+ZORVA_PRIVATE_MEMBER(FCameraSourceBuildFamily, FCameraFrameSource, BuildViewFamily,
+	TSharedPtr<FSceneViewFamilyContext, ESPMode::ThreadSafe>(const FGameTime&));
+ZORVA_PRIVATE_MEMBER(FCameraSourceBuildView, FCameraFrameSource, BuildSceneView, FSceneView*(FSceneViewFamily&, FIntPoint));
+ZORVA_PRIVATE_MEMBER(FCameraSourceWorld, FCameraFrameSource, World, TWeakObjectPtr<UWorld>);
+ZORVA_PRIVATE_MEMBER(FCameraSourceWidth, FCameraFrameSource, Width, int32);
+ZORVA_PRIVATE_MEMBER(FCameraSourceHeight, FCameraFrameSource, Height, int32);
+ZORVA_PRIVATE_MEMBER(FCameraSourceRenderTarget, FCameraFrameSource, RenderTarget, std::atomic<UTextureRenderTarget2D*>);
+
+// A camera source's own steps, reached from the tests only.
 class FCameraFrameSourceTestAccess
 {
 public:
 	static TSharedPtr<FSceneViewFamilyContext, ESPMode::ThreadSafe> BuildFamily(FCameraFrameSource& Source)
 	{
-		return Source.BuildViewFamily(Source.World->GetTime());
+		return (Source.*Member(FCameraSourceBuildFamily()))((Source.*Member(FCameraSourceWorld()))->GetTime());
 	}
 	static FSceneView* BuildView(FCameraFrameSource& Source, FSceneViewFamily& Family)
 	{
-		return Source.BuildSceneView(Family, FIntPoint(Source.Width, Source.Height));
+		const FIntPoint Size(Source.*Member(FCameraSourceWidth()), Source.*Member(FCameraSourceHeight()));
+		return (Source.*Member(FCameraSourceBuildView()))(Family, Size);
 	}
-	static bool HoldsRenderTarget(const FCameraFrameSource& Source) { return Source.RenderTarget.load() != nullptr; }
+	static bool HoldsRenderTarget(const FCameraFrameSource& Source) { return (Source.*Member(FCameraSourceRenderTarget())).load() != nullptr; }
 };
 
 // Places things in a world: boxes with a surface material of their own, and cameras.

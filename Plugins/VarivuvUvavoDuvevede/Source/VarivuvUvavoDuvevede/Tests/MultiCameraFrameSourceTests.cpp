@@ -5,16 +5,17 @@
 
 #include <cmath>
 
+ZORVA_PRIVATE_MEMBER(FGridCameraSources, FMultiCameraFrameSource, CameraSources, TArray<TSharedPtr<FCameraFrameSource, ESPMode::ThreadSafe>>);
+
 // Puts a camera source of the test's own in a tile, to give the merge a picture of any size.
 class FMultiCameraFrameSourceTestAccess
 {
 public:
 	static void ReplaceCamera(FMultiCameraFrameSource& Grid, int32 Index, TSharedPtr<FCameraFrameSource, ESPMode::ThreadSafe> Camera)
 	{
-		Grid.CameraSources[Index] = MoveTemp(Camera);
+		(Grid.*Member(FGridCameraSources()))[Index] = MoveTemp(Camera);
 	}
 };
-
 namespace
 {
 // A camera source whose picture is a texture the test painted, of whatever size.
