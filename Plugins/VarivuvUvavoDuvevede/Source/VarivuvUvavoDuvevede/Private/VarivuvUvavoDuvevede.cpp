@@ -360,12 +360,18 @@ bool UVarivuvUvavoDuvevede::StartRecordingRenderTarget(UTextureRenderTarget2D* R
 bool UVarivuvUvavoDuvevede::StartRecordingRenderTargetWithPreset(UTextureRenderTarget2D* RenderTarget, ERuntimeRecordingPreset Preset,
 	const FString& OutFilename)
 {
-	int32 TargetFPS = -1, Width = -1, Height = -1;
-	FRuntimeEncoderSettings EncoderSettings;
+	int32 Width = -1, Height = -1;
 	float ScreenPercentage = 100.0f;
-	ResolvePreset(Preset, TargetFPS, Width, Height, EncoderSettings, ScreenPercentage);
-
 	FScopeLock Lock(RecorderLock.get());
-	FRecordingRequest Request = MakeRequest(OutFilename, TargetFPS, Width, Height, EncoderSettings, true, false, false, -1.0f, false, nullptr);
+	FRecordingRequest Request = MakePresetRequest(Preset, OutFilename, Width, Height, ScreenPercentage);
 	return RunStartSequence(Request, [&] { return MakeRenderTargetSource(RenderTarget, Width, Height); });
+}
+
+UVarivuvUvavoDuvevede::FRecordingRequest UVarivuvUvavoDuvevede::MakePresetRequest(ERuntimeRecordingPreset Preset, const FString& OutFilename,
+	int32& OutWidth, int32& OutHeight, float& OutScreenPercentage)
+{
+	int32 TargetFPS = -1;
+	FRuntimeEncoderSettings EncoderSettings;
+	ResolvePreset(Preset, TargetFPS, OutWidth, OutHeight, EncoderSettings, OutScreenPercentage);
+	return MakeRequest(OutFilename, TargetFPS, OutWidth, OutHeight, EncoderSettings, true, false, false, -1.0f, false, nullptr);
 }

@@ -68,13 +68,10 @@ bool UVarivuvUvavoDuvevede::StartRecordingCineCamera(UCineCameraComponent* Camer
 bool UVarivuvUvavoDuvevede::StartCameraRecordingWithPreset(UCameraComponent* Camera, ERuntimeRecordingPreset Preset, const FString& OutFilename,
 	ERenderChannel RenderChannel, UMaterialInterface* CustomPostProcessMaterial)
 {
-	int32 TargetFPS = -1, Width = -1, Height = -1;
-	FRuntimeEncoderSettings EncoderSettings;
+	int32 Width = -1, Height = -1;
 	float ScreenPercentage = 100.0f;
-	ResolvePreset(Preset, TargetFPS, Width, Height, EncoderSettings, ScreenPercentage);
-
 	FScopeLock Lock(RecorderLock.get());
-	FRecordingRequest Request = MakeRequest(OutFilename, TargetFPS, Width, Height, EncoderSettings, true, false, false, -1.0f, false, nullptr);
+	FRecordingRequest Request = MakePresetRequest(Preset, OutFilename, Width, Height, ScreenPercentage);
 	return StartCameraRecording(
 		Camera, Request, Width, Height, ScreenPercentage, RenderChannel, CustomPostProcessMaterial, FRuntimeSelectiveRenderingSettings());
 }

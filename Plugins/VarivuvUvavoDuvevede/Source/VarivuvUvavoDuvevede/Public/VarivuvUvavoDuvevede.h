@@ -173,6 +173,10 @@ private:
 	static FRecordingRequest MakeRequest(const FString& OutFilename, int32 TargetFPS, int32 Width, int32 Height,
 		const FRuntimeEncoderSettings& EncoderSettings, bool bEnableAudioRecording, bool bFrameRateIndependent,
 		bool bAllowManualCaptureOnly, float LastSecondsToRecord, bool bPostponeEncoding, USoundSubmix* InSubmix);
+	// A preset start's request: the preset's rate, size and encoder settings, with the main submix's sound and no
+	// window on the last seconds. OutWidth, OutHeight and OutScreenPercentage receive the preset's values.
+	static FRecordingRequest MakePresetRequest(ERuntimeRecordingPreset Preset, const FString& OutFilename, int32& OutWidth,
+		int32& OutHeight, float& OutScreenPercentage);
 
 	// Game thread, under the lock: chooses, makes and sets up the encoder. False leaves Encoder as the start
 	// sequence must clear it.
