@@ -29,9 +29,6 @@ TEST_F(RecorderEndToEndTest, RenderTargetWithAudioGoesFromStartToFinishedFile)
 	EXPECT_EQ(Recorder->GetLastRecordingFilepath(), File);
 	EXPECT_EQ(Probe->Started, 1);
 	Step(240);
-	// The pump thread runs in real time beside the stepped engine: let it move what is captured, so that how busy
-	// the machine is does not decide where either stream ends.
-	FPlatformProcess::Sleep(0.2f);
 
 	Recorder->StopRecording(Latent(7), Probe);
 	EXPECT_TRUE(Probe->Resumed.IsEmpty());
