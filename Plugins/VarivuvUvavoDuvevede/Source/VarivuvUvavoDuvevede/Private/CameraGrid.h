@@ -3,6 +3,7 @@
 #pragma once
 
 #include "CoreMinimal.h"
+#include "EvenSize.h"
 
 struct FCameraGrid
 {
@@ -25,8 +26,8 @@ struct FCameraGrid
 		FCameraGrid Grid;
 		Grid.Columns = FMath::Max(1, FMath::CeilToInt(FMath::Sqrt(float(NumCameras))));
 		Grid.Rows = FMath::Max(1, FMath::CeilToInt(float(NumCameras) / float(Grid.Columns)));
-		Grid.TileWidth = Width / Grid.Columns / 2 * 2;
-		Grid.TileHeight = Height / Grid.Rows / 2 * 2;
+		Grid.TileWidth = RoundDownToEven(Width / Grid.Columns);
+		Grid.TileHeight = RoundDownToEven(Height / Grid.Rows);
 		return Grid;
 	}
 };

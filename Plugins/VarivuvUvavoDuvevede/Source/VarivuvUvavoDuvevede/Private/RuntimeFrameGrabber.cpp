@@ -1,5 +1,6 @@
 #include "RuntimeFrameGrabber.h"
 
+#include "EvenSize.h"
 #include "FrameGrabberExt.h"
 #include "HAL/FileManager.h"
 #include "ImageUtils.h"
@@ -50,8 +51,8 @@ void FRuntimeFrameGrabber::Tick(float DeltaTime)
 		FIntPoint Size = Source->GetFrameSize();
 		// Frames are even-sized; a side that rounds down to 0 cannot make a frame, so such a source is waited for
 		// like one without a size.
-		Size.X = (Size.X / 2) * 2;
-		Size.Y = (Size.Y / 2) * 2;
+		Size.X = RoundDownToEven(Size.X);
+		Size.Y = RoundDownToEven(Size.Y);
 		if (Size.X > 0 && Size.Y > 0)
 		{
 			if (GrabberCore) ReleaseCore();
