@@ -49,7 +49,7 @@ demo: build
 
 # 200 recordings one after the other in one game process, with refused starts among them; checks every file.
 cycles: build
-	python3 Platform/Programs/Game/Tests/GameChecks.py cycles --count=200 -- $(BUILD)/Platform/Programs/Game/Game -fps=240 \
+	python3 Platform/Programs/Game/Tests/GameChecks.py cycles --count=200 -- $(BUILD)/Platform/Programs/Game/Game -fps=240 -ResX=320 -ResY=180 \
 		'-ini:Engine:[/Script/VarivuvUvavoDuvevede.VarivuvUvavoDuvevedeSettings]:bForceHardwareAccelerationForAllVendors=True' \
 		'-ini:Engine:[/Script/VarivuvUvavoDuvevede.VarivuvUvavoDuvevedeSettings]:MaxLastSecondsToRecord=1e9'
 
