@@ -149,7 +149,7 @@ void main()
 {
 	vec3 N = normalize(WorldNormal), V = normalize(Eye - WorldPosition);
 	float Metal = MRS.x, Rough = clamp(MRS.y, 0.04, 1.0);
-	vec3 Diffuse = Base * (1.0 - Metal), Spec = 0.08 * MRS.z * (1.0 - Metal) + Base * Metal;
+	vec3 Diffuse = Base * (1.0 - Metal), SpecularColor = 0.08 * MRS.z * (1.0 - Metal) + Base * Metal;
 	float Power = clamp(2.0 / (Rough * Rough * Rough * Rough) - 2.0, 1.0, 4096.0), Norm = (Power + 8.0) * 0.125 * 0.3183099;
 	vec3 C = vec3(0.0);
 	for (int I = 0; I < NumLights; ++I)
@@ -157,7 +157,7 @@ void main()
 		if (Kind[I] == 2)
 		{
 			vec3 Sky = mix(LowerColor[I], LightColor[I], N.z * 0.5 + 0.5);
-			C += Diffuse * Sky + Spec * Sky * 0.25;
+			C += Diffuse * Sky + SpecularColor * Sky * 0.25;
 			continue;
 		}
 		vec3 L = -LightDirection[I];
@@ -174,7 +174,7 @@ void main()
 		float NdotL = dot(N, L);
 		if (NdotL <= 0.0) continue;
 		float NdotH = max(0.0, dot(N, normalize(L + V)));
-		C += (Diffuse + Spec * Norm * pow(NdotH, Power) * SpecularScale[I]) * NdotL * LightColor[I] * Attenuation;
+		C += (Diffuse + SpecularColor * Norm * pow(NdotH, Power) * SpecularScale[I]) * NdotL * LightColor[I] * Attenuation;
 	}
 	Color = vec4(ToSRGB(Filmic(C)), 1.0);
 }

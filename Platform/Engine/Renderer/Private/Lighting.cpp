@@ -210,11 +210,11 @@ void AccumulateLight(const FShadingLight& Light, int32 W, const float* __restric
 			const __m128 HLength2 = _mm_add_ps(_mm_add_ps(_mm_mul_ps(Hx, Hx), _mm_mul_ps(Hy, Hy)), _mm_mul_ps(Hz, Hz));
 			const __m128 InvH = InvSqrt4(_mm_max_ps(HLength2, Set(1e-12f)));
 			const __m128 NdotH = _mm_max_ps(Zero, _mm_mul_ps(_mm_add_ps(_mm_add_ps(_mm_mul_ps(Nx, Hx), _mm_mul_ps(Ny, Hy)), _mm_mul_ps(Nz, Hz)), InvH));
-			const __m128 Spec = _mm_mul_ps(_mm_mul_ps(_mm_loadu_ps(Nm + X), LobePow4(NdotH, _mm_loadu_ps(Pw + X))), Set(SpecularScale));
+			const __m128 SpecularTerm = _mm_mul_ps(_mm_mul_ps(_mm_loadu_ps(Nm + X), LobePow4(NdotH, _mm_loadu_ps(Pw + X))), Set(SpecularScale));
 			const __m128 Scale = _mm_mul_ps(_mm_mul_ps(_mm_max_ps(NdotL, Zero), Attenuation), _mm_loadu_ps(Mask + X));
-			const __m128 SR4 = _mm_add_ps(_mm_loadu_ps(DR + X), _mm_mul_ps(_mm_loadu_ps(SR + X), Spec));
-			const __m128 SG4 = _mm_add_ps(_mm_loadu_ps(DG + X), _mm_mul_ps(_mm_loadu_ps(SG + X), Spec));
-			const __m128 SB4 = _mm_add_ps(_mm_loadu_ps(DB + X), _mm_mul_ps(_mm_loadu_ps(SB + X), Spec));
+			const __m128 SR4 = _mm_add_ps(_mm_loadu_ps(DR + X), _mm_mul_ps(_mm_loadu_ps(SR + X), SpecularTerm));
+			const __m128 SG4 = _mm_add_ps(_mm_loadu_ps(DG + X), _mm_mul_ps(_mm_loadu_ps(SG + X), SpecularTerm));
+			const __m128 SB4 = _mm_add_ps(_mm_loadu_ps(DB + X), _mm_mul_ps(_mm_loadu_ps(SB + X), SpecularTerm));
 			_mm_storeu_ps(OutR + X, _mm_add_ps(_mm_loadu_ps(OutR + X), _mm_mul_ps(_mm_mul_ps(SR4, Scale), Set(LR))));
 			_mm_storeu_ps(OutG + X, _mm_add_ps(_mm_loadu_ps(OutG + X), _mm_mul_ps(_mm_mul_ps(SG4, Scale), Set(LG))));
 			_mm_storeu_ps(OutB + X, _mm_add_ps(_mm_loadu_ps(OutB + X), _mm_mul_ps(_mm_mul_ps(SB4, Scale), Set(LB))));
@@ -242,11 +242,11 @@ void AccumulateLight(const FShadingLight& Light, int32 W, const float* __restric
 		const float Hx = Lx + VX[X], Hy = Ly + VY[X], Hz = Lz + VZ[X];
 		const float InvH = 1.0f / std::sqrt(FMath::Max(Hx * Hx + Hy * Hy + Hz * Hz, 1e-12f));
 		const float NdotH = FMath::Max(0.0f, (NX[X] * Hx + NY[X] * Hy + NZ[X] * Hz) * InvH);
-		const float Spec = Nm[X] * LobePow(NdotH, Pw[X]) * SpecularScale;
+		const float SpecularTerm = Nm[X] * LobePow(NdotH, Pw[X]) * SpecularScale;
 		const float Scale = FMath::Max(NdotL, 0.0f) * Attenuation * Mask[X];
-		OutR[X] += (DR[X] + SR[X] * Spec) * Scale * LR;
-		OutG[X] += (DG[X] + SG[X] * Spec) * Scale * LG;
-		OutB[X] += (DB[X] + SB[X] * Spec) * Scale * LB;
+		OutR[X] += (DR[X] + SR[X] * SpecularTerm) * Scale * LR;
+		OutG[X] += (DG[X] + SG[X] * SpecularTerm) * Scale * LG;
+		OutB[X] += (DB[X] + SB[X] * SpecularTerm) * Scale * LB;
 	}
 }
 } // namespace

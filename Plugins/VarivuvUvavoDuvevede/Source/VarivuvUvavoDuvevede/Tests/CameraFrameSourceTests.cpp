@@ -8,15 +8,13 @@
 
 namespace
 {
-class CameraFrameSourceTest : public testing::Test
+class CameraFrameSourceTest : public FCameraSceneTest
 {
 protected:
 	void SetUp() override
 	{
-		FRHICPUDevice::ResetSimulation();
-		World = GEngine->GetGameWorld();
-		ASSERT_NE(World, nullptr);
-		Scene = MakeUnique<FCameraTestScene>(World);
+		FCameraSceneTest::SetUp();
+		if (HasFatalFailure()) return;
 		Camera = Scene->AddCamera(FVector(0, 0, 0));
 		Scene->AddBox(FVector(500, 0, 0), FVector(100, 100, 100), Scene->MakeSurface(FLinearColor(0.8f, 0.2f, 0.1f)));
 	}
@@ -28,17 +26,6 @@ protected:
 			TArray<AActor*>(), TArray<AActor*>());
 	}
 
-	TRefCountPtr<FRHITexture> FrameTextureOf(FCameraFrameSource& Source)
-	{
-		TRefCountPtr<FRHITexture> Texture;
-		ENQUEUE_RENDER_COMMAND(ReadFrameTexture)([&](FRHICommandListImmediate&) { Texture = Source.GetFrameTexture(); });
-		FlushRenderingCommands();
-		return Texture;
-	}
-
-	FScopedTestEngine Engine;
-	UWorld* World = nullptr;
-	TUniquePtr<FCameraTestScene> Scene;
 	UCameraComponent* Camera = nullptr;
 };
 } // namespace

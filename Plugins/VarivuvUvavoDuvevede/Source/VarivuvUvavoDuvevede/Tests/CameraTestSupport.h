@@ -134,3 +134,29 @@ inline TArray<FLinearColor> ReadRenderTarget(UTextureRenderTarget2D* Target)
 }
 
 inline FLinearColor TexelAt(const TArray<FLinearColor>& Texels, int32 Width, int32 X, int32 Y) { return Texels[Y * Width + X]; }
+
+// A fresh simulated device and the game world, with a scene to place things in.
+class FCameraSceneTest : public testing::Test
+{
+protected:
+	void SetUp() override
+	{
+		FRHICPUDevice::ResetSimulation();
+		World = GEngine->GetGameWorld();
+		ASSERT_NE(World, nullptr);
+		Scene = MakeUnique<FCameraTestScene>(World);
+	}
+
+	// A source's picture as the render thread sees it.
+	static TRefCountPtr<FRHITexture> FrameTextureOf(IRuntimeFrameSource& Source)
+	{
+		TRefCountPtr<FRHITexture> Texture;
+		ENQUEUE_RENDER_COMMAND(ReadFrameTexture)([&](FRHICommandListImmediate&) { Texture = Source.GetFrameTexture(); });
+		FlushRenderingCommands();
+		return Texture;
+	}
+
+	FScopedTestEngine Engine;
+	UWorld* World = nullptr;
+	TUniquePtr<FCameraTestScene> Scene;
+};

@@ -16,15 +16,13 @@ const FIntPoint MarkedPixel(160, 90);
 const FIntPoint PlainPixel(210, 90);
 const FIntPoint SkyPixel(5, 5);
 
-class ChannelPictureTest : public testing::Test
+class ChannelPictureTest : public FCameraSceneTest
 {
 protected:
 	void SetUp() override
 	{
-		FRHICPUDevice::ResetSimulation();
-		World = GEngine->GetGameWorld();
-		ASSERT_NE(World, nullptr);
-		Scene = MakeUnique<FCameraTestScene>(World);
+		FCameraSceneTest::SetUp();
+		if (HasFatalFailure()) return;
 		Camera = Scene->AddCamera(FVector(0, 0, 0));
 		// Front faces at 4.5 m and 9.5 m.
 		Marked = Scene->AddBox(FVector(500, 0, 0), FVector(100, 100, 100), Scene->MakeSurface(FLinearColor(0.8f, 0.2f, 0.1f), 0.25f, 0.75f, 0.5f), 3);
@@ -56,9 +54,6 @@ protected:
 
 	static FColor At(const FCapturedVideoFrame& Frame, FIntPoint P) { return PixelAt(Frame.Pixels, Frame.Width, P.X, P.Y); }
 
-	FScopedTestEngine Engine;
-	UWorld* World = nullptr;
-	TUniquePtr<FCameraTestScene> Scene;
 	UCameraComponent* Camera = nullptr;
 	AStaticMeshActor* Marked = nullptr;
 	AStaticMeshActor* Plain = nullptr;

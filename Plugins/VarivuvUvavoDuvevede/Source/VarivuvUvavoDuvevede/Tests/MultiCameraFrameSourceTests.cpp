@@ -46,15 +46,13 @@ const FLinearColor TileColours[] = {
 	FLinearColor(0.1f, 0.9f, 0.9f), FLinearColor(0.9f, 0.1f, 0.9f),
 };
 
-class MultiCameraFrameSourceTest : public testing::Test
+class MultiCameraFrameSourceTest : public FCameraSceneTest
 {
 protected:
 	void SetUp() override
 	{
-		FRHICPUDevice::ResetSimulation();
-		World = GEngine->GetGameWorld();
-		ASSERT_NE(World, nullptr);
-		Scene = MakeUnique<FCameraTestScene>(World);
+		FCameraSceneTest::SetUp();
+		if (HasFatalFailure()) return;
 		// Each camera looks at a box of its own colour; the others' boxes are out of its view.
 		for (int32 I = 0; I < int32(UE_ARRAY_COUNT(TileColours)); ++I)
 		{
@@ -71,22 +69,11 @@ protected:
 			Materials, Selection);
 	}
 
-	TRefCountPtr<FRHITexture> FrameTextureOf(IRuntimeFrameSource& Source)
-	{
-		TRefCountPtr<FRHITexture> Texture;
-		ENQUEUE_RENDER_COMMAND(ReadFrameTexture)([&](FRHICommandListImmediate&) { Texture = Source.GetFrameTexture(); });
-		FlushRenderingCommands();
-		return Texture;
-	}
-
 	static bool Near(const FLinearColor& A, const FLinearColor& B, float Tolerance = 0.02f)
 	{
 		return std::abs(A.R - B.R) <= Tolerance && std::abs(A.G - B.G) <= Tolerance && std::abs(A.B - B.B) <= Tolerance && std::abs(A.A - B.A) <= 0.05f;
 	}
 
-	FScopedTestEngine Engine;
-	UWorld* World = nullptr;
-	TUniquePtr<FCameraTestScene> Scene;
 	TArray<UCameraComponent*> Cameras;
 	TArray<AStaticMeshActor*> Boxes;
 };
