@@ -76,6 +76,7 @@ TEST_F(CameraFrameSourceTest, RendersFourTimesOnTheFirstTickThenOncePerTickWhate
 		TSharedPtr<FCameraFrameSource, ESPMode::ThreadSafe> Source = MakeSource(Camera, 320, 180, 100.f, ERenderChannel::Default, TargetFPS);
 		FRenderCommandCounter Renders(TEXT("RenderViewFamily"));
 		FRenderCommandCounter Transitions(TEXT("TransitionTextureSRVState"));
+		FRenderCommandCounter Clears(TEXT("ClearRenderTarget2D"));
 		EXPECT_FALSE(Source->HasCPUFrame());
 		EXPECT_FALSE(FrameTextureOf(*Source).IsValid());
 
@@ -88,9 +89,12 @@ TEST_F(CameraFrameSourceTest, RendersFourTimesOnTheFirstTickThenOncePerTickWhate
 		ASSERT_TRUE(Texture.IsValid());
 		EXPECT_EQ(Texture->GetSizeXY(), FIntPoint(320, 180));
 
+		Clears.TakeNew();
 		Engine.Step(5);
 		EXPECT_EQ(Renders.TakeNew(), 5) << TargetFPS;
 		EXPECT_EQ(Transitions.TakeNew(), 5);
+		// Each capture starts from a cleared target.
+		EXPECT_EQ(Clears.TakeNew(), 5);
 	}
 }
 
@@ -180,6 +184,7 @@ TEST_F(CameraFrameSourceTest, ProjectionFollowsTheCameraKind)
 			}
 		}
 		EXPECT_EQ(View->UnscaledViewRect, FIntRect(0, 0, 320, 180));
+		EXPECT_EQ(View->UnconstrainedViewRect, FIntRect(0, 0, 320, 180));
 		EXPECT_TRUE(View->bExcludeFromSceneTextureExtents);
 		EXPECT_EQ(View->ViewActor, Case.Setup()->GetOwner());
 	}
@@ -266,6 +271,10 @@ TEST_F(CameraFrameSourceTest, EveryCaptureGivesTheViewStateItsLumenScene)
 	TSharedPtr<FCameraFrameSource, ESPMode::ThreadSafe> Source = MakeSource(Camera);
 	Engine.Step(3);
 	TSharedPtr<FSceneViewFamilyContext, ESPMode::ThreadSafe> Family = FCameraFrameSourceTestAccess::BuildFamily(*Source);
+	// The family runs on the world's game time, updated in real time.
+	EXPECT_EQ(Family->GetTime().GetWorldTimeSeconds(), World->GetTimeSeconds());
+	EXPECT_GT(Family->GetTime().GetWorldTimeSeconds(), 0.0);
+	EXPECT_TRUE(Family->bRealtimeUpdate);
 	FSceneView* View = FCameraFrameSourceTestAccess::BuildView(*Source, *Family);
 	ASSERT_NE(View->State, nullptr);
 	const TArray<FSceneViewStateInterface::FLumenSceneDataRecord> Calls = View->State->GetLumenSceneDataCalls();

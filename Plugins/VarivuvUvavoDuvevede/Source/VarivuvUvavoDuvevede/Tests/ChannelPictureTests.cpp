@@ -231,6 +231,9 @@ TEST_F(ChannelPictureTest, BoxesFrameTheMarkedActorsInTheirOwnColour)
 {
 	// Marked too, but straddling the camera plane: no box.
 	AStaticMeshActor* Straddler = Scene->AddBox(FVector(0, -400, 0), FVector(400, 100, 100), nullptr, 5);
+	// Marked, with their back faces on the camera plane and half a unit behind it: no box either.
+	AStaticMeshActor* OnPlane = Scene->AddBox(FVector(50, 300, 0), FVector(100, 100, 100), nullptr, 8);
+	AStaticMeshActor* JustBehind = Scene->AddBox(FVector(49.5, -300, -200), FVector(100, 100, 100), nullptr, 9);
 	// Marked and partly off the picture's top edge: its box is clamped to the border.
 	AStaticMeshActor* High = Scene->AddBox(FVector(500, -300, 480), FVector(100, 100, 100), nullptr, 6);
 
@@ -244,17 +247,21 @@ TEST_F(ChannelPictureTest, BoxesFrameTheMarkedActorsInTheirOwnColour)
 	// Inside the box the scene shows through.
 	EXPECT_FALSE(IsColour(Texels, 160, 90, MarkedColour));
 
-	// The box of the actor above the picture runs along its top border; the straddling actor has none.
+	// The box of the actor above the picture runs along its top border; the straddling actors have none.
 	const FLinearColor HighColour = BoxColourOf(High);
-	const FLinearColor StraddlerColour = BoxColourOf(Straddler);
-	int32 TopBorder = 0, StraddlerPixels = 0;
-	for (int32 X = 0; X < Width; ++X)
-	{
-		TopBorder += IsColour(Texels, X, 0, HighColour) ? 1 : 0;
-		for (int32 Y = 0; Y < Height; ++Y) StraddlerPixels += IsColour(Texels, X, Y, StraddlerColour) ? 1 : 0;
-	}
+	int32 TopBorder = 0;
+	for (int32 X = 0; X < Width; ++X) TopBorder += IsColour(Texels, X, 0, HighColour) ? 1 : 0;
 	EXPECT_GT(TopBorder, 10);
-	EXPECT_EQ(StraddlerPixels, 0);
+	for (const AActor* Unboxed : {static_cast<AActor*>(Straddler), static_cast<AActor*>(OnPlane), static_cast<AActor*>(JustBehind)})
+	{
+		const FLinearColor Colour = BoxColourOf(Unboxed);
+		int32 Pixels = 0;
+		for (int32 X = 0; X < Width; ++X)
+		{
+			for (int32 Y = 0; Y < Height; ++Y) Pixels += IsColour(Texels, X, Y, Colour) ? 1 : 0;
+		}
+		EXPECT_EQ(Pixels, 0) << Unboxed->GetName().ToUtf8();
+	}
 }
 
 TEST_F(ChannelPictureTest, AnActorsBoxSpansAllItsPrimitivesNotOnlyItsMarkedOne)

@@ -217,6 +217,11 @@ TEST_F(RenderChannelTest, EachChannelSetsTheFamilyAndTheViewItNeeds)
 		EXPECT_EQ(bool(Final.bOverride_DynamicGlobalIlluminationMethod), Case.bLumen);
 		EXPECT_EQ(bool(Final.bOverride_ReflectionMethod), Case.bLumen);
 		if (Case.bLumen) EXPECT_EQ(Final.DynamicGlobalIlluminationMethod, EDynamicGlobalIlluminationMethod::Lumen);
+		if (Case.bLumen)
+		{
+			EXPECT_EQ(Final.ReflectionMethod, EReflectionMethod::Lumen);
+			EXPECT_EQ(Final.LumenSurfaceCacheResolution, 1.f);
+		}
 		if (!Case.bLumen && Case.CameraLookWeight > 0.f)
 		{
 			EXPECT_EQ(Final.DynamicGlobalIlluminationMethod, EDynamicGlobalIlluminationMethod::ScreenSpace);
