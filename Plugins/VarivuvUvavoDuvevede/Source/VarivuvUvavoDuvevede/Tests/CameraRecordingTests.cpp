@@ -28,6 +28,9 @@ protected:
 	}
 	void TearDown() override
 	{
+		// The tests' event handlers capture their own locals, which are gone by now.
+		Probe->OnStarted = nullptr;
+		Probe->OnFinished = nullptr;
 		Recorder->StopCameraPreview();
 		Scene.reset();
 		RecorderTest::TearDown();
