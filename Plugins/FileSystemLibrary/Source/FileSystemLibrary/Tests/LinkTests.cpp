@@ -235,8 +235,8 @@ TEST_F(FLinkTest, CopyFileOntoTheSameFileUnderAnyNameIsRefused)
 TEST_F(FLinkTest, CopyDirectoryIntoItselfIsRefusedBeforeAnythingIsMade)
 {
 	// The copies' identities are new; the rest of the tree keeps its own.
-	const auto CopyOfX = [this](const std::string& Folder) {
-		return [this, Folder](FSnapshot& S) {
+	const auto CopyOfX = [](const std::string& Folder) {
+		return [Folder](FSnapshot& S) {
 			const FSnapshot Before = S;
 			AddCopyOfX(S, Folder, Before);
 			ForgetIdentity(S, Folder);
