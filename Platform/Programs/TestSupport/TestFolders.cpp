@@ -36,7 +36,12 @@ FScratchFolder::~FScratchFolder()
 	std::filesystem::remove_all(Folder, Ignored);
 }
 
-FReadOnlyMount::FReadOnlyMount(const std::filesystem::path& InFolder) : Folder(InFolder)
+FScopedMount::~FScopedMount()
+{
+	if (bMounted) ::umount2(Folder.string().c_str(), MNT_DETACH);
+}
+
+FReadOnlyMount::FReadOnlyMount(const std::filesystem::path& InFolder) : FScopedMount(InFolder)
 {
 	const std::string Path = Folder.string();
 	if (::mount(Path.c_str(), Path.c_str(), nullptr, MS_BIND, nullptr) != 0)
@@ -53,12 +58,7 @@ FReadOnlyMount::FReadOnlyMount(const std::filesystem::path& InFolder) : Folder(I
 	bMounted = true;
 }
 
-FReadOnlyMount::~FReadOnlyMount()
-{
-	if (bMounted) ::umount2(Folder.string().c_str(), MNT_DETACH);
-}
-
-FFullDiskMount::FFullDiskMount(const std::filesystem::path& InFolder) : Folder(InFolder)
+FFullDiskMount::FFullDiskMount(const std::filesystem::path& InFolder) : FScopedMount(InFolder)
 {
 	const std::string Path = Folder.string();
 	if (::mount("zorva-full", Path.c_str(), "tmpfs", MS_NOSUID | MS_NODEV, "size=64k") != 0)
@@ -76,11 +76,6 @@ FFullDiskMount::FFullDiskMount(const std::filesystem::path& InFolder) : Folder(I
 		if (::write(Fd, Block.data(), Size) < 0) Size /= 2;
 	}
 	::close(Fd);
-}
-
-FFullDiskMount::~FFullDiskMount()
-{
-	if (bMounted) ::umount2(Folder.string().c_str(), MNT_DETACH);
 }
 
 FScopedFileSizeLimit::FScopedFileSizeLimit(rlim_t Bytes)

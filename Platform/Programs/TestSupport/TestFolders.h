@@ -29,38 +29,35 @@ private:
 	std::filesystem::path Folder;
 };
 
-class FReadOnlyMount
+// A mount on a folder of a test's own, undone when the object goes.
+class FScopedMount
 {
 public:
-	explicit FReadOnlyMount(const std::filesystem::path& InFolder);
-	~FReadOnlyMount();
-	FReadOnlyMount(const FReadOnlyMount&) = delete;
-	FReadOnlyMount& operator=(const FReadOnlyMount&) = delete;
+	FScopedMount(const FScopedMount&) = delete;
+	FScopedMount& operator=(const FScopedMount&) = delete;
 
 	bool IsMounted() const { return bMounted; }
 	const std::string& Reason() const { return Why; }
 
-private:
+protected:
+	explicit FScopedMount(const std::filesystem::path& InFolder) : Folder(InFolder) {}
+	~FScopedMount();
+
 	std::filesystem::path Folder;
 	bool bMounted = false;
 	std::string Why;
 };
 
-class FFullDiskMount
+class FReadOnlyMount : public FScopedMount
+{
+public:
+	explicit FReadOnlyMount(const std::filesystem::path& InFolder);
+};
+
+class FFullDiskMount : public FScopedMount
 {
 public:
 	explicit FFullDiskMount(const std::filesystem::path& InFolder);
-	~FFullDiskMount();
-	FFullDiskMount(const FFullDiskMount&) = delete;
-	FFullDiskMount& operator=(const FFullDiskMount&) = delete;
-
-	bool IsMounted() const { return bMounted; }
-	const std::string& Reason() const { return Why; }
-
-private:
-	std::filesystem::path Folder;
-	bool bMounted = false;
-	std::string Why;
 };
 
 class FScopedFileSizeLimit
