@@ -63,8 +63,12 @@ TEST_F(UnrecordableSizeTest, OnePixelRenderTargetsAndCamerasAreRefused)
 		return Recorder->StartRecordingCamera(Camera, PathOf("e.mp4"), 30, 1, 1, FRuntimeEncoderSettings(), false, false, false, 0.f, false,
 			nullptr, 100.f, ERenderChannel::Default, nullptr, FRuntimeSelectiveRenderingSettings());
 	});
+	ExpectRefused("a grid of four cameras in 3 x 3 pixels", [&] {
+		return Recorder->StartRecordingMultipleCameras({Camera, Camera, Camera, Camera}, {}, {}, {}, PathOf("f.mp4"), 30, 3, 3,
+			FRuntimeEncoderSettings(), false, false, false, 0.f, false, nullptr, 100.f);
+	});
 	Step(5);
-	for (const char* Name : {"a.mp4", "b.mp4", "c.mp4", "d.mp4", "e.mp4"}) EXPECT_FALSE(std::filesystem::exists(Dir / Name)) << Name;
+	for (const char* Name : {"a.mp4", "b.mp4", "c.mp4", "d.mp4", "e.mp4", "f.mp4"}) EXPECT_FALSE(std::filesystem::exists(Dir / Name)) << Name;
 	ExpectARecordingStartsAfterwards();
 	Tiny->RemoveFromRoot();
 }
