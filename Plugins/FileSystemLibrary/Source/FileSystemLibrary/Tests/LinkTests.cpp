@@ -28,7 +28,9 @@ using FSnapshot = std::map<std::string, FEntry>;
 
 std::ostream& operator<<(std::ostream& Out, const FEntry& E)
 {
-	return Out << E.Kind << " '" << E.Contents << "' inode " << E.Inode << " links " << E.Links << " mode " << std::oct << E.Mode << std::dec
+	// Long contents shortened: a failure should show which entry differs, not a whole disk's worth of bytes.
+	const std::string Shown = E.Contents.size() > 80 ? E.Contents.substr(0, 80) + "... (" + std::to_string(E.Contents.size()) + " bytes)" : E.Contents;
+	return Out << E.Kind << " '" << Shown << "' inode " << E.Inode << " links " << E.Links << " mode " << std::oct << E.Mode << std::dec
 			   << " owner " << E.Owner;
 }
 
@@ -339,4 +341,25 @@ TEST_F(FLinkTest, AppendingWritesTheFileTheNameLeadsToAndKeepsItsLinks)
 		{"a link to nothing", [&] { return Append(TEXT("dangling"), {TEXT("more")}, false); }},
 		{"a link to a folder", [&] { return Append(TEXT("xlink"), {TEXT("more")}, false); }},
 	});
+}
+
+TEST_F(FLinkTest, ADiskThatFillsWhileTheFileGrowsLeavesItsOldContents)
+{
+	std::filesystem::create_directories(NativeAt(TEXT("disk")));
+	FFullDiskMount Disk(NativeAt(TEXT("disk")));
+	if (!Disk.IsMounted()) GTEST_SKIP() << Disk.Reason();
+	// The file (one page) and its second name; then room for the new contents (three pages) once, beside it,
+	// and not for the file to grow to them as well.
+	const std::filesystem::path Filler = NativeAt(TEXT("disk/filler"));
+	std::filesystem::resize_file(Filler, std::filesystem::file_size(Filler) / 4096 * 4096 - 4 * 4096);
+	WriteBytes(TEXT("disk/notes.txt"), "old\r\n");
+	ASSERT_EQ(ReadBytes(TEXT("disk/notes.txt")), "old\r\n");
+	std::filesystem::create_hard_link(NativeAt(TEXT("disk/notes.txt")), NativeAt(TEXT("disk/other-name.txt")));
+	TArray<FString> Lines;
+	for (int32 I = 0; I < 300; ++I) Lines.Add(FString::Printf(TEXT("line %03d of about three pages"), I));
+	const FSnapshot Before = Snapshot();
+
+	EXPECT_FALSE(Save(TEXT("disk/notes.txt"), Lines));
+	EXPECT_EQ(Snapshot(), Before);
+	EXPECT_EQ(ReadBytes(TEXT("disk/other-name.txt")), "old\r\n");
 }
