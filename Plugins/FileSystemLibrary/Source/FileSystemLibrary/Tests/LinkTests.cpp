@@ -64,7 +64,10 @@ protected:
 		MakeFolder(TEXT("x/inner/deeper"));
 		WriteBytes(TEXT("other.txt"), "other");
 		::chmod(NativeAt(TEXT("x/a.txt")).c_str(), 0640);
-		if (::geteuid() == 0) ASSERT_EQ(::chown(NativeAt(TEXT("x/a.txt")).c_str(), OtherOwner, OtherOwner), 0);
+		if (::geteuid() == 0)
+		{
+			ASSERT_EQ(::chown(NativeAt(TEXT("x/a.txt")).c_str(), OtherOwner, OtherOwner), 0);
+		}
 		std::filesystem::create_hard_link(NativeAt(TEXT("x/a.txt")), NativeAt(TEXT("hard.txt")));
 		std::filesystem::create_symlink("x/a.txt", NativeAt(TEXT("sym.txt")));
 		std::filesystem::create_directory_symlink("x", NativeAt(TEXT("xlink")));
