@@ -248,7 +248,13 @@ void RenderView(FFamilySnapshot& Snapshot, FViewSnapshot& V, FRDGBuilder& GraphB
 	});
 	const bool bDisplayEncode = Target.GetFormat() != PF_FloatRGBA || TonemapCallbacks.Num() > 0 || bAfterTonemapMaterials || AA != AAM_None;
 	if (Family.ViewMode == VMI_VisualizeBuffer) SceneStages::EncodeForDisplay(Color, bDisplayEncode);
-	else SceneStages::ApplyToneCurve(Family, V.Exposure, V.bAutoExposure, View.FinalPostProcessSettings.SceneColorTint, bDisplayEncode, Color);
+	else
+	{
+		// The eye adapts to the whole picture, so the curve follows every row of it.
+		const bool bAdapt = V.bAutoExposure && SceneStages::AppliesToneCurve(Family);
+		const float Exposure = V.Exposure * (bAdapt ? SceneStages::MeasureAdaptedExposure(Color) : 1.0f);
+		SceneStages::ApplyToneCurve(Family, Exposure, View.FinalPostProcessSettings.SceneColorTint, bDisplayEncode, Color);
+	}
 
 	// The tonemap pass: the subscribed callbacks run after it, and the chain continues with what they return.
 	if (TonemapCallbacks.Num() > 0)

@@ -20,13 +20,20 @@ constexpr float MiddleGrey = 0.18f;
 constexpr float DarkestAdaptation = 0.03f, BrightestAdaptation = 64.0f;
 // One sample in SampleStep along each axis is plenty for an average.
 constexpr int32 SampleStep = 4;
+} // namespace
 
-// The exposure that brings the picture's log-average luminance to middle grey.
-float AdaptedExposure(const FColorPlanes& Color)
+bool SceneStages::AppliesToneCurve(const FSceneViewFamily& Family)
+{
+	return Family.EngineShowFlags.ToneCurve && Family.EngineShowFlags.Tonemapper && Family.EngineShowFlags.PostProcessing;
+}
+
+float SceneStages::MeasureAdaptedExposure(const FColorPlanes& Color)
 {
 	const int32 W = Color.Width, Rows = (Color.Height + SampleStep - 1) / SampleStep;
 	if (W <= 0 || Rows <= 0) return 1.0f;
-	TArray<double> RowSums;
+	// Kept from frame to frame, as the caller's thread renders one view after another.
+	static thread_local TArray<double> CallerRowSums;
+	TArray<double>& RowSums = CallerRowSums;
 	RowSums.SetNumZeroed(Rows);
 	RenderParallel::ParallelFor(Rows, [&](int32 Row) {
 		const int64 Offset = int64(Row) * SampleStep * W;
@@ -44,15 +51,9 @@ float AdaptedExposure(const FColorPlanes& Color)
 	const float Average = float(std::exp2(Sum / (double(Rows) * double((W + SampleStep - 1) / SampleStep))));
 	return MiddleGrey / FMath::Clamp(Average, DarkestAdaptation, BrightestAdaptation);
 }
-} // namespace
-
-void SceneStages::ApplyToneCurve(const FSceneViewFamily& Family, float Exposure, bool bAutoExposure, const FLinearColor& Tint, bool bDisplayEncode,
-	FColorPlanes& Color)
+void SceneStages::ApplyToneCurve(const FSceneViewFamily& Family, float Exposure, const FLinearColor& Tint, bool bDisplayEncode, FColorPlanes& Color)
 {
-	const bool bCurve = Family.EngineShowFlags.ToneCurve && Family.EngineShowFlags.Tonemapper && Family.EngineShowFlags.PostProcessing;
-	// The eye adapts only where the curve maps the picture: without it the picture is the scene's linear light,
-	// clamped, as a look at the light values themselves wants it.
-	if (bCurve && bAutoExposure) Exposure *= AdaptedExposure(Color);
+	const bool bCurve = AppliesToneCurve(Family);
 	const int32 W = Color.Width;
 	const float Scale[3] = {Exposure * Tint.R, Exposure * Tint.G, Exposure * Tint.B};
 	float* Planes[3] = {Color.R.GetData(), Color.G.GetData(), Color.B.GetData()};
