@@ -154,7 +154,7 @@ def load_header_tool():
 def reflected_declarations(folders):
     """The UCLASSes and UENUMs of every header under the folders (tests aside), as the header tool reads them."""
     tool = load_header_tool()
-    classes, enums = {}, {}
+    classes, structs, enums = {}, {}, {}
     for folder in folders:
         for root, dirs, files in os.walk(folder):
             dirs[:] = [d for d in dirs if d not in ("Tests", "Inc")]
@@ -167,8 +167,9 @@ def reflected_declarations(folders):
                     continue
                 records, header_enums, _ = tool.parse_header(text)
                 classes.update({r.name: r for r in records if r.kind == "class"})
+                structs.update({r.name: r for r in records if r.kind == "struct"})
                 enums.update({e.name: e for e in header_enums})
-    return tool, classes, enums
+    return tool, classes, structs, enums
 
 
 def expected_signature(tool, function):
@@ -210,7 +211,7 @@ def command_listing(args, game):
     output = result.stdout
     if "Ran 0 frames." not in output:
         fail("the listing switch ran frames", output)
-    tool, classes, enums = reflected_declarations(args.headers)
+    tool, classes, structs, enums = reflected_declarations(args.headers)
     sections = listing_sections(output)
 
     def chain(name):
@@ -273,6 +274,16 @@ def command_listing(args, game):
         if name not in enums or values.split(", ") != [e[0] if isinstance(e, tuple) else e.name for e in enums[name].entries]:
             fail(f"enumeration {name} differs from its declaration", output)
 
+    for line in sections.get("Structures", []):
+        name, _, fields = line.strip().partition(": ")
+        if name in structs and [f.split(" = ")[0] for f in fields.split(", ")] != [f"{p.name}: {p.cpp_type}" for p in structs[name].props]:
+            fail(f"structure {name} differs from its declaration", output)
+    # An encoder-settings value left as it is holds the DefaultQuality preset's settings.
+    if ("  FRuntimeEncoderSettings: VideoBitrate: int32 = 20000000, Profile: ERuntimeEncoderProfile = Profile_High, "
+            "RCMode: ERuntimeEncoderRCMode = RC_Quality, TargetQuality: int32 = 80, WIN_QualityVsSpeed: int32 = 80, "
+            "WIN_bUseLowLatencyEncoding: bool = False, KEYFRAME_INTERVAL: int32 = 10") not in sections.get("Structures", []):
+        fail("the listing does not give the encoder settings' defaults", output)
+
     # What the demo level holds, as content names it.
     level = "\n".join(sections.get("Level", []))
     for actor, component in [("CineCamera", "CameraComponent: CineCameraComponent"), ("Camera_Left", "CameraComponent: CameraComponent"),
@@ -308,10 +319,11 @@ def command_readme(args, game):
             result = subprocess.run(game + ["-level=Demo", f"-saveddir={saved}", f"-contentfile={content_file}"],
                                     stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True, errors="replace")
             output = f"README example {number}:\n{example}\n{result.stdout}"
-            judge(output, result.returncode, 0)
+            # A refused start says more than the wait that then times out.
             refused = re.search(r"^> (\S+\.Start\w*)\(.*\n  ReturnValue = False$", result.stdout, re.M)
             if refused:
                 fail(f"README example {number}: {refused.group(1)} returned False", output)
+            judge(output, result.returncode, 0)
             movies = sorted(os.path.join(root, name) for root, _, names in os.walk(folder) for name in names if name.endswith(".mp4"))
             if "Start" in example and not movies:
                 fail(f"README example {number} wrote no recording", output)
