@@ -448,7 +448,7 @@ FString ListEverything(const UWorld* World)
 	Line(TEXT("Level: <Actor>, or <Actor>.<Component>"));
 	if (!World || World->GetActors().IsEmpty())
 	{
-		Line(TEXT("  none loaded (-level=Demo or -level=Sync loads one)"));
+		Line(TEXT("  no actors (-level=Demo loads the demo level)"));
 	}
 	else
 	{
