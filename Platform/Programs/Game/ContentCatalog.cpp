@@ -93,19 +93,16 @@ FString EnumValues(const UEnum* Enum)
 // The fields of a structure with their default values, as "(Field=Value,...)" takes them.
 FString StructFields(const UScriptStruct* Struct)
 {
-	const FPropertyValueOps& Ops = Struct->StructOps;
-	void* Defaults = ::operator new(size_t(FMath::Max(Ops.Size, 1)), std::align_val_t(FMath::Max(Ops.Alignment, 16)));
-	Ops.Construct(Defaults);
+	const ContentCatalog::FTypedValue Value(Struct->StructOps);
+	const void* Defaults = Value.Get();
 	FString Fields;
 	for (const FProperty* Field : Struct->GetAllProperties())
 	{
-		FString Value;
-		Field->ExportTextItem(Value, Field->ContainerPtrToValuePtr(Defaults));
+		FString Text;
+		Field->ExportTextItem(Text, Field->ContainerPtrToValuePtr(Defaults));
 		Fields += (Fields.IsEmpty() ? TEXT("") : TEXT(", ")) + Field->GetName() + TEXT(": ") + Field->GetCPPType() + TEXT(" = ") +
-			(Value.IsEmpty() ? FString(TEXT("\"\"")) : Value);
+			(Text.IsEmpty() ? FString(TEXT("\"\"")) : Text);
 	}
-	Ops.Destruct(Defaults);
-	::operator delete(Defaults, std::align_val_t(FMath::Max(Ops.Alignment, 16)));
 	return Fields;
 }
 
@@ -191,6 +188,18 @@ int32 EditDistance(const FString& A, const FString& B)
 
 namespace ContentCatalog
 {
+FTypedValue::FTypedValue(const FPropertyValueOps& InOps) : Ops(InOps)
+{
+	Memory = ::operator new(size_t(FMath::Max(Ops.Size, 1)), std::align_val_t(FMath::Max(Ops.Alignment, 16)));
+	Ops.Construct(Memory);
+}
+
+FTypedValue::~FTypedValue()
+{
+	Ops.Destruct(Memory);
+	::operator delete(Memory, std::align_val_t(FMath::Max(Ops.Alignment, 16)));
+}
+
 TArray<FNamedClass> GetNamedClasses()
 {
 	// Compiled-in classes are made on first use; the catalog needs every one.

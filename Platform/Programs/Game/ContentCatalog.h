@@ -4,6 +4,7 @@
 #pragma once
 
 #include "CoreMinimal.h"
+#include "UObject/UnrealType.h"
 
 class FProperty;
 class UClass;
@@ -13,6 +14,21 @@ class UWorld;
 
 namespace ContentCatalog
 {
+// A value made with a type's value operations (a property's or a structure's), in memory of its alignment, and
+// destroyed with them.
+class FTypedValue
+{
+public:
+	explicit FTypedValue(const FPropertyValueOps& InOps);
+	~FTypedValue();
+	UE_NONCOPYABLE(FTypedValue)
+	void* Get() const { return Memory; }
+
+private:
+	const FPropertyValueOps& Ops;
+	void* Memory = nullptr;
+};
+
 // A class that content calls by its name: an engine subsystem (its functions, on the engine's instance) or a
 // library (its static functions, on its default object).
 struct FNamedClass

@@ -82,20 +82,10 @@ bool SplitMember(const FString& Text, FString& Target, FString& Member)
 }
 } // namespace
 
-
 UContentRunner::FKeptValue::FKeptValue(const FString& InFunction, const FProperty* InProperty, const void* Source)
-	: Function(InFunction), Name(InProperty->GetName()), Property(InProperty)
+	: Function(InFunction), Name(InProperty->GetName()), Property(InProperty), Value(InProperty->GetValueOps())
 {
-	const FPropertyValueOps& Ops = Property->GetValueOps();
-	Value = ::operator new(size_t(FMath::Max(Ops.Size, 1)), std::align_val_t(FMath::Max(Ops.Alignment, 16)));
-	Property->InitializeValue(Value);
-	Property->CopyCompleteValue(Value, Source);
-}
-
-UContentRunner::FKeptValue::~FKeptValue()
-{
-	Property->DestroyValue(Value);
-	::operator delete(Value, std::align_val_t(FMath::Max(Property->GetValueOps().Alignment, 16)));
+	Property->CopyCompleteValue(Value.Get(), Source);
 }
 
 bool UContentRunner::Load(const FString& Content, FString& Error)
@@ -333,7 +323,7 @@ void UContentRunner::AddReferencedObjects(FReferenceCollector& Collector)
 	// What a call gave back stays alive for the lines that pass it on, as a graph's variable keeps it.
 	for (const TUniquePtr<FKeptValue>& Value : Kept)
 	{
-		Value->Property->VisitReferences(Value->Value, [&Collector](UObject*& Object) { Collector.HandleObjectReference(Object); });
+		Value->Property->VisitReferences(Value->Value.Get(), [&Collector](UObject*& Object) { Collector.HandleObjectReference(Object); });
 	}
 }
 
@@ -378,7 +368,7 @@ UObject* UContentRunner::ResolveTarget(const FStep& Step, FString& Why) const
 	{
 		const FKeptValue* Value = FindKept(Step.Target);
 		const FObjectProperty* Object = Value ? CastField<FObjectProperty>(Value->Property) : nullptr;
-		UObject* Found = Object ? Object->GetObjectPropertyValue(Value->Value) : nullptr;
+		UObject* Found = Object ? Object->GetObjectPropertyValue(Value->Value.Get()) : nullptr;
 		if (!Found) Why = FString::Printf(TEXT("%s is no object an earlier call gave back (%s)"), *Step.Target, *DescribeKept());
 		return Found;
 	}
@@ -405,9 +395,9 @@ bool UContentRunner::SetArgument(FReflectedCall& Call, const FString& Name, cons
 			Why = FString::Printf(TEXT("%s=%s: %s"), *Name, *Value, *DescribeKept());
 			return false;
 		}
-		if (Call.SetFromValue(*Name, Kept->Property, Kept->Value)) return true;
+		if (Call.SetFromValue(*Name, Kept->Property, Kept->Value.Get())) return true;
 		FString Text;
-		Kept->Property->ExportTextItem(Text, Kept->Value);
+		Kept->Property->ExportTextItem(Text, Kept->Value.Get());
 		Given = FString::Printf(TEXT("%s (%s from line %d)"), *Value, *Text, Kept->Line);
 	}
 	else if (Call.SetFromText(*Name, *Value))

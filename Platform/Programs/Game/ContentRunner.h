@@ -29,6 +29,7 @@
 #pragma once
 
 #include "CoreMinimal.h"
+#include "ContentCatalog.h"
 #include "UObject/Object.h"
 #include "ContentRunner.generated.h"
 
@@ -101,16 +102,13 @@ private:
 		int32 Taken = 0;
 	};
 	// A value a call gave back (return value or out parameter), kept for "$Name" in later lines.
-	class FKeptValue
+	struct FKeptValue
 	{
-	public:
 		FKeptValue(const FString& InFunction, const FProperty* InProperty, const void* Source);
-		~FKeptValue();
-		UE_NONCOPYABLE(FKeptValue)
 		FString Function;
 		FString Name;
 		const FProperty* Property = nullptr;
-		void* Value = nullptr;
+		ContentCatalog::FTypedValue Value;
 		int32 Line = 0;
 	};
 
