@@ -119,8 +119,9 @@ def check_object_mask(path, output):
     pixels = [rgb[i:i + 3] for i in range(0, len(rgb), 3)]
     grey = sum(1 for r, g, b in pixels if min(r, g, b) > 100)
     dark = sum(1 for r, g, b in pixels if max(r, g, b) < 40)
-    marked = {1: sum(1 for r, g, b in pixels if r < 60 and abs(g - 97) < 50 and abs(b - 151) < 50),
-              2: sum(1 for r, g, b in pixels if r < 60 and abs(g - 194) < 60 and b < 110)}
+    # Motion blur and the scaling soften the colours towards black; red stays near 0 either way.
+    marked = {1: sum(1 for r, g, b in pixels if r < 40 and b > 50 and b > g),
+              2: sum(1 for r, g, b in pixels if r < 40 and g > 50 and g > b)}
     if grey or dark < 0.8 * len(pixels) or not any(marked.values()):
         fail(f"{path} shows no stencil mask: {grey} grey, {dark} dark of {len(pixels)} pixels, marked {marked}", output)
     print(f"{os.path.basename(path)}: stencil mask, {dark} dark pixels of {len(pixels)}, marked {marked}")
