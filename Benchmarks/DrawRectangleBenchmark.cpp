@@ -6,6 +6,7 @@
 // whole process (the draw workers' too).
 #include "Modules/ModuleManager.h"
 #include "RHI.h"
+#include "RatioReporter.h"
 #include "RendererInterface.h"
 #include "ScreenRendering.h"
 
@@ -91,22 +92,6 @@ void Draw(benchmark::State& State, FIntPoint Out, EPixelFormat TargetFormat, FIn
 	}
 }
 
-class FRatioReporter : public benchmark::ConsoleReporter
-{
-public:
-	void ReportRuns(const std::vector<Run>& Runs) override
-	{
-		for (const Run& R : Runs)
-		{
-			Times[R.run_name.function_name] = R.GetAdjustedRealTime();
-			CPUTimes[R.run_name.function_name] = R.GetAdjustedCPUTime();
-		}
-		ConsoleReporter::ReportRuns(Runs);
-	}
-	std::map<std::string, double> Times;
-	std::map<std::string, double> CPUTimes;
-};
-
 // Each draw runs on the calling thread and the draw workers: its CPU time is the whole process's.
 void Register(const std::string& Name, FIntPoint Out, EPixelFormat TargetFormat, FIntPoint In, EPixelFormat Format, bool bBilinear, bool bSRGB)
 {
@@ -148,7 +133,7 @@ int main(int argc, char** argv)
 		for (const EPixelFormat TargetFormat : {PF_B8G8R8A8, PF_FloatRGBA})
 		{
 			const std::string Peer = CopyName(Out, GetPixelFormatBytes(TargetFormat));
-			const double Copy = Reporter.Times[Peer], CopyCPU = Reporter.CPUTimes[Peer];
+			const double Copy = Reporter.FunctionTimes[Peer], CopyCPU = Reporter.FunctionCPUTimes[Peer];
 			if (Copy <= 0 || CopyCPU <= 0) continue;
 			for (const FIntPoint In : {Out, FIntPoint(1280, 720)})
 				for (const EPixelFormat Format : Formats)
@@ -156,9 +141,9 @@ int main(int argc, char** argv)
 					{
 						const std::string PlainName = Name(Out, TargetFormat, In, Format, bBilinear, false);
 						const std::string CurveName = Name(Out, TargetFormat, In, Format, bBilinear, true);
-						const double Plain = Reporter.Times[PlainName] / Copy, PlainCPU = Reporter.CPUTimes[PlainName] / CopyCPU;
+						const double Plain = Reporter.FunctionTimes[PlainName] / Copy, PlainCPU = Reporter.FunctionCPUTimes[PlainName] / CopyCPU;
 						if (Plain <= 0) continue;
-						const double Curve = Reporter.Times[CurveName] / Copy, CurveCPU = Reporter.CPUTimes[CurveName] / CopyCPU;
+						const double Curve = Reporter.FunctionTimes[CurveName] / Copy, CurveCPU = Reporter.FunctionCPUTimes[CurveName] / CopyCPU;
 						bAllWithin = bAllWithin && Plain <= 4 && Curve <= 4;
 						char CurveText[32] = "";
 						if (Curve > 0) std::snprintf(CurveText, sizeof(CurveText), "%6.2fx (%6.2fx)", Curve, CurveCPU);
