@@ -47,7 +47,10 @@ TEST_F(GridMergeTest, EveryTileIsDrawnAgainAndATileWithoutACameraIsCleared)
 			EXPECT_NEAR(Got.R, Want.R, 0.02f) << NumCameras << " cameras, tile " << Tile;
 			EXPECT_NEAR(Got.G, Want.G, 0.02f) << NumCameras << " cameras, tile " << Tile;
 			EXPECT_NEAR(Got.B, Want.B, 0.02f) << NumCameras << " cameras, tile " << Tile;
-			if (Tile >= NumCameras) EXPECT_EQ(Got.A, 0.f) << NumCameras << " cameras, tile " << Tile;
+			if (Tile >= NumCameras)
+			{
+				EXPECT_EQ(Got.A, 0.f) << NumCameras << " cameras, tile " << Tile;
+			}
 		}
 		// No texel of the old picture (exact in half floats) is left anywhere.
 		int32 OldTexels = 0;
