@@ -199,29 +199,28 @@ void PointRows(FDraw& D, int32 Begin, int32 End)
 		}
 		if (D.SF == PF_FloatRGBA)
 		{
+			// Each texel assembled in a register and stored once: four byte stores a texel are what held this loop.
 			const uint8* Colour = bSRGB ? Tables.HalfToSRGB : Tables.HalfToUnorm;
 			const uint16* S = reinterpret_cast<const uint16*>(Src);
+			const uint32 ShiftR = 8 * Out.R, ShiftG = 8 * Out.G, ShiftB = 8 * Out.B, ShiftA = 8 * Out.A;
 			for (int32 I = 0; I < D.Count; ++I)
 			{
-				const uint16* H = S + int64(D.Columns[I].T0) * 4;
-				uint8* T = Dst + I * 4;
-				T[Out.R] = Colour[H[0]];
-				T[Out.G] = Colour[H[1]];
-				T[Out.B] = Colour[H[2]];
-				T[Out.A] = Tables.HalfToUnorm[H[3]];
+				const uint16* H = S + int64(bContiguous ? D.Columns[0].T0 + I : D.Columns[I].T0) * 4;
+				const uint32 Texel = (uint32(Colour[H[0]]) << ShiftR) | (uint32(Colour[H[1]]) << ShiftG) | (uint32(Colour[H[2]]) << ShiftB)
+					| (uint32(Tables.HalfToUnorm[H[3]]) << ShiftA);
+				std::memcpy(Dst + I * 4, &Texel, 4);
 			}
 			continue;
 		}
 		const uint8* Colour = bSRGB ? Tables.ByteToSRGB : Tables.ByteIdentity;
 		const FByteOrder In = ByteOrderOf(D.SF);
+		const uint32 ShiftR = 8 * Out.R, ShiftG = 8 * Out.G, ShiftB = 8 * Out.B, ShiftA = 8 * Out.A;
 		for (int32 I = 0; I < D.Count; ++I)
 		{
-			const uint8* S = Src + int64(D.Columns[I].T0) * 4;
-			uint8* T = Dst + I * 4;
-			T[Out.R] = Colour[S[In.R]];
-			T[Out.G] = Colour[S[In.G]];
-			T[Out.B] = Colour[S[In.B]];
-			T[Out.A] = S[In.A];
+			const uint8* S = Src + int64(bContiguous ? D.Columns[0].T0 + I : D.Columns[I].T0) * 4;
+			const uint32 Texel = (uint32(Colour[S[In.R]]) << ShiftR) | (uint32(Colour[S[In.G]]) << ShiftG) | (uint32(Colour[S[In.B]]) << ShiftB)
+				| (uint32(S[In.A]) << ShiftA);
+			std::memcpy(Dst + I * 4, &Texel, 4);
 		}
 	}
 }
