@@ -22,6 +22,15 @@ namespace
 {
 const FIntPoint Outputs[] = {FIntPoint(1280, 720), FIntPoint(1920, 1080), FIntPoint(2560, 1440), FIntPoint(3840, 2160)};
 const EPixelFormat Formats[] = {PF_B8G8R8A8, PF_R8G8B8A8, PF_FloatRGBA};
+// The render target that a recording scales to the preset's size.
+const FIntPoint RenderTargetSize(1280, 720);
+
+// Sources of the target's size and the render target's, once each when the two agree.
+std::vector<FIntPoint> SourcesFor(FIntPoint Out)
+{
+	if (Out == RenderTargetSize) return {Out};
+	return {Out, RenderTargetSize};
+}
 
 FTextureRHIRef MakeSource(FIntPoint Size, EPixelFormat Format)
 {
@@ -111,7 +120,7 @@ int main(int argc, char** argv)
 			benchmark::RegisterBenchmark(CopyName(Out, Bytes).c_str(), Memcpy, Out, Bytes)->Unit(benchmark::kMicrosecond)->MinTime(0.3)
 				->UseRealTime()->MeasureProcessCPUTime();
 		}
-		for (const FIntPoint In : {Out, FIntPoint(1280, 720)})
+		for (const FIntPoint In : SourcesFor(Out))
 		{
 			for (const EPixelFormat Format : Formats)
 				for (const bool bBilinear : {false, true})
@@ -135,7 +144,7 @@ int main(int argc, char** argv)
 			const std::string Peer = CopyName(Out, GetPixelFormatBytes(TargetFormat));
 			const double Copy = Reporter.FunctionTimes[Peer], CopyCPU = Reporter.FunctionCPUTimes[Peer];
 			if (Copy <= 0 || CopyCPU <= 0) continue;
-			for (const FIntPoint In : {Out, FIntPoint(1280, 720)})
+			for (const FIntPoint In : SourcesFor(Out))
 				for (const EPixelFormat Format : Formats)
 					for (const bool bBilinear : {false, true})
 					{
