@@ -5,10 +5,14 @@
 #pragma once
 
 #include "CoreMinimal.h"
+#include "CapturedVideoFrame.h"
 #include "Containers/CircularQueue.h"
+#include "FramePixelPool.h"
 #include "HAL/CriticalSection.h"
 #include "HAL/Event.h"
 #include "Templates/UniquePtr.h"
+
+#include <type_traits>
 
 template <typename T>
 class TTimedRing
@@ -60,7 +64,8 @@ public:
 		{
 			// One entry per push: the ring follows the window while items arrive at a steady rate.
 			FScopeLock Lock(&RemovalLock);
-			Queue->Dequeue();
+			T Dropped;
+			if (Queue->Dequeue(Dropped)) Recycle(Dropped);
 			const T* Oldest = Queue->Peek();
 			FirstTimestamp = Oldest ? Oldest->Timestamp : Timestamp;
 		}
@@ -74,6 +79,17 @@ public:
 		return Queue->Dequeue(OutItem);
 	}
 
+	// Any consumer. Calls Read with the oldest entry, which stays in the ring; false when the ring is empty.
+	template <typename FReader>
+	bool ReadOldest(FReader&& Read)
+	{
+		FScopeLock Lock(&RemovalLock);
+		const T* Oldest = Queue->Peek();
+		if (!Oldest) return false;
+		Read(*Oldest);
+		return true;
+	}
+
 	bool IsEmpty() const { return Queue->IsEmpty(); }
 	uint32 Num() const { return Queue->Count(); }
 	// The most entries the ring holds at once.
@@ -82,6 +98,12 @@ public:
 	float GetWindowSeconds() const { return WindowSeconds; }
 
 private:
+	// A frame's pixels serve the next capture; other entries are freed as they are.
+	static void Recycle(T& Entry)
+	{
+		if constexpr (std::is_same_v<T, FCapturedVideoFrame>) FFramePixelPool::Get().Release(MoveTemp(Entry.Pixels));
+	}
+
 	const float MaxSeconds;
 	// Written before the recording starts; read by the producer.
 	float WindowSeconds = MAX_flt;
