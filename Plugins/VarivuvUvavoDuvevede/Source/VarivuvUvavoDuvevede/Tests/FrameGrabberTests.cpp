@@ -6,9 +6,6 @@
 
 #include <gtest/gtest.h>
 
-#include <chrono>
-#include <thread>
-
 namespace
 {
 class FrameGrabberTest : public ::testing::Test
@@ -387,14 +384,16 @@ TEST_F(FrameGrabberTest, ShutdownWaitsForTheEndOfFrameHandlerThatIsRunning)
 	EnqueueEndOfRenderFrame();
 	ASSERT_TRUE(Source->Entered->Wait(10000));
 
-	std::thread Releaser([&] {
-		std::this_thread::sleep_for(std::chrono::milliseconds(30));
-		Source->Release->Trigger();
-	});
+	// The handler is let go only once the shutdown blocks waiting for the render thread: a shutdown that returned
+	// without waiting would find it still running.
+	FEvent* Release = Source->Release.Get();
+	SetRenderCommandFenceWaitObserver([Release] { Release->Trigger(); });
 	Core.StopCapturingFrames();
 	Core.Shutdown();
-	EXPECT_TRUE(Source->bReturned.load());
-	Releaser.join();
+	const bool bHandlerReturned = Source->bReturned.load();
+	SetRenderCommandFenceWaitObserver(nullptr);
+	Source->Release->Trigger();
+	EXPECT_TRUE(bHandlerReturned);
 
 	const int32 Queries = Source->TextureQueries.load();
 	Engine.Step(2);

@@ -165,13 +165,6 @@ TEST_F(ViewportRecorderTest, HeadMountedDisplayRecordsThePawnsCameraAtTheCallers
 	};
 	UCameraComponent* Camera = SpawnPlayerZero(true, true);
 	ASSERT_NE(Camera, nullptr);
-	// Camera recordings come with their own sources; without them this path has nothing to hand over to.
-	if (!Recorder->StartRecordingCamera(Camera, PathOf("probe.mp4"), 30, 320, 180, FRuntimeEncoderSettings(), false, false, false, 0.f,
-			false, nullptr, 100.f, ERenderChannel::Default, nullptr, FRuntimeSelectiveRenderingSettings()))
-	{
-		GTEST_SKIP() << "camera recordings are not part of this build";
-	}
-	Recorder->StopRecording_NativeAPI();
 
 	AddWidget();
 	for (const FCase& Case : {FCase{TEXT("Oculus|Quest 3"), true}, FCase{TEXT("Meta|OCULUS Rift S"), true}, FCase{TEXT("Valve|Index"), false}})
@@ -179,7 +172,8 @@ TEST_F(ViewportRecorderTest, HeadMountedDisplayRecordsThePawnsCameraAtTheCallers
 		FPlatformMisc::SetDeviceMakeAndModel(Case.Device);
 		const FString File = PathOf("hmd.mp4");
 		// Asks for the widgets and for postponed encoding; the camera path sets both aside.
-		ASSERT_TRUE(Recorder->StartRecording(File, 30, 640, 360, FRuntimeEncoderSettings(), true, false, false, false, 0.f, true, nullptr));
+		ASSERT_TRUE(Recorder->StartRecording(File, 30, 640, 360, FRuntimeEncoderSettings(), true, false, false, false, 0.f, true, nullptr))
+			<< Utf8(FString(Case.Device));
 		if (Case.bRecordsCamera)
 		{
 			// Not postponed: the file is written while the recording runs.

@@ -179,17 +179,28 @@ TEST(ViewportWithUIFrameSource, StaysEmptyWithoutAGameEngine)
 	GEngine = GameEngine;
 }
 
-// Sources made and destroyed while the render thread presents: no back-buffer call reaches a destroyed source.
+// Sources made and destroyed while the render thread presents: each is unbound from Slate's back-buffer event by
+// the time its destructor returns, also when the render thread has not yet come to the removal, so no back-buffer
+// call reaches a destroyed source.
 TEST_F(ViewportTest, SourcesComeAndGoWhileFramesArePresented)
 {
+	FSlateRenderer::FOnBackBufferReadyToPresent& BackBufferReady = FSlateApplication::Get().GetRenderer()->OnBackBufferReadyToPresent();
 	TSharedRef<SWindow> Other = FSlateApplication::Get().AddWindow(MakeShared<SWindow>(FVector2D(64, 48)));
 	for (int32 I = 0; I < 200; ++I)
 	{
 		FUISource Source = MakeUISource(0, 0);
+		const FViewportWithUIFrameSource* Raw = Source.Get();
+		ASSERT_TRUE(BackBufferReady.IsBoundToObject(Raw));
 		// Enqueues the presents and returns while the render thread runs them.
 		FSlateApplication::Get().Tick(1.f / 60.f);
 		if (I % 3 == 0) std::this_thread::yield();
-		Source.Reset();
+		{
+			// Every fourth source goes while the render thread is held up behind the presents.
+			TOptional<FRenderThreadHold> Hold;
+			if (I % 4 == 0) Hold.Emplace();
+			Source.Reset();
+			EXPECT_FALSE(BackBufferReady.IsBoundToObject(Raw)) << I;
+		}
 		if (I % 10 == 0) Engine.Step();
 	}
 	FSlateApplication::Get().RequestDestroyWindow(Other);
