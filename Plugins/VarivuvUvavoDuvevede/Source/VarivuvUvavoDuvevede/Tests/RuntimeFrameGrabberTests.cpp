@@ -189,6 +189,20 @@ TEST_F(RuntimeFrameGrabberTest, QueuedFramesOutliveStopWithTimestampsOneInterval
 	for (int32 I = 1; I < Timestamps.Num(); ++I) EXPECT_NEAR(double(Timestamps[I] - Timestamps[I - 1]), 1e7 / 60.0, 1.0);
 }
 
+TEST_F(RuntimeFrameGrabberTest, TimestampsCountFromTheRecordingsOrigin)
+{
+	FRuntimeFrameGrabber Grabber(MakeSource(FIntPoint(16, 8)), 60);
+	// The recording's time line (its sound counts from there too) began a second before the grabber started.
+	const int64 Origin = FMath::RoundToInt64(FPlatformTime::Seconds() * 1e7) - 10000000;
+	Grabber.Start(false, Origin);
+	Engine.Step(10);
+	Grabber.Stop();
+	FCapturedVideoFrame Frame;
+	ASSERT_TRUE(Grabber.PopFrame(Frame));
+	EXPECT_GE(Frame.Timestamp, 10000000);
+	EXPECT_LT(Frame.Timestamp, 10000000 + 10000000 / 6);
+}
+
 bool DecodeJpeg(const TArray<uint8>& Bytes, int32& OutWidth, int32& OutHeight, TArray<uint8>& OutRGB)
 {
 	jpeg_decompress_struct Info;

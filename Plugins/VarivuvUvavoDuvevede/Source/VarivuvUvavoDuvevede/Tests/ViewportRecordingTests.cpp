@@ -124,15 +124,21 @@ TEST_F(ViewportRecorderTest, PerformancePresetRecords720pAt30WithTheMainSubmix)
 	ASSERT_TRUE(Recorder->StartRecordingWithPreset(ERuntimeRecordingPreset::Performance, File, true));
 	EXPECT_EQ(Device->GetNumListeners(Device->GetMainSubmixObject()), 1);
 	EXPECT_TRUE(FVarivuvUvavoDuvevedeTestAccess::Listener(Recorder)->IsListening());
-	Step(60);
+	Step(30);
+	// A half-second hitch: the frames keep their capture times, so the file spans it.
+	GEngineLoop.SetFixedDeltaTime(0.5, true);
+	Step();
+	GEngineLoop.SetFixedDeltaTime(1.0 / 60.0, true);
+	Step(29);
 	Recorder->StopRecording_NativeAPI();
 	const FReadBackFile Read = ReadRecording(Utf8(File));
 	ASSERT_TRUE(Read.bHasVideo);
 	EXPECT_EQ(Read.Video.Width, 1280);
 	EXPECT_EQ(Read.Video.Height, 720);
 	EXPECT_TRUE(Read.bHasAudio);
-	// Timed by capture at 30 per second (not one frame per engine frame): about a second.
+	// Timed by capture at 30 per second (not one frame per engine frame): about a second of frames.
 	EXPECT_NEAR(double(Read.Video.Frames), 28.0, 4.0);
+	EXPECT_GT(Read.Video.Span, double(Read.Video.Frames) / 30.0 + 0.3);
 }
 
 TEST_F(ViewportRecorderTest, AnEmptyFileNameFollowsTheOutputPathRules)
