@@ -276,6 +276,26 @@ TEST_F(RuntimeFrameGrabberDumpTest, EachPoppedFrameIsWrittenAsANumberedJpeg)
 	GetMutableDefault<UVarivuvUvavoDuvevedeSettings>()->bDebugDumpEachFrame = false;
 }
 
+TEST_F(RuntimeFrameGrabberDumpTest, AFrameThatCouldNotBeWrittenLeavesItsNumberToTheNext)
+{
+	GetMutableDefault<UVarivuvUvavoDuvevedeSettings>()->bDebugDumpEachFrame = true;
+	FRuntimeFrameGrabber Grabber(MakeSource(FIntPoint(32, 16)), 60);
+	Grabber.Start(false);
+	Engine.Step(9);
+	const FString First = FPaths::ProjectSavedDir() / TEXT("FrameGrabber_frame_0.jpg");
+	const FString Second = FPaths::ProjectSavedDir() / TEXT("FrameGrabber_frame_1.jpg");
+	// A folder in the way: the first frame cannot be written.
+	ASSERT_TRUE(IFileManager::Get().MakeDirectory(*First, true));
+	FCapturedVideoFrame Frame;
+	ASSERT_TRUE(Grabber.PopFrame(Frame));
+	ASSERT_TRUE(IFileManager::Get().DeleteDirectory(*First, false, true));
+	ASSERT_TRUE(Grabber.PopFrame(Frame));
+	EXPECT_TRUE(FPaths::FileExists(First));
+	EXPECT_FALSE(FPaths::FileExists(Second));
+	Grabber.Stop();
+	GetMutableDefault<UVarivuvUvavoDuvevedeSettings>()->bDebugDumpEachFrame = false;
+}
+
 TEST_F(RuntimeFrameGrabberTest, PumpThreadPopsWhileTheGameThreadTicks)
 {
 	FSourcePtr Source = MakeSource(FIntPoint(32, 16));
