@@ -73,56 +73,47 @@ int32 ClipNear(const FClipVertex* In, FClipVertex* Out, double MinW)
 	return ClipAgainst(Between, Count, Out, [](const FVector4& C) { return C.W - C.Z; });
 }
 
-// A triangle's attributes over the screen, as planes V(x, y) = V0 + DX (x - X0) + DY (y - Y0) of 1/w and of the
-// world position and normal divided by w, so each pixel interpolates them perspective-correctly without
-// barycentric weights of its own.
-struct FInterpolants
+// The attribute planes of a triangle from its corners (see FRasterInterpolants).
+void SetupInterpolants(FRasterInterpolants& I, const FRasterTriangle& T, const FClipVertex* const* Corners)
 {
-	enum { InvW, PosX, PosY, PosZ, NrmX, NrmY, NrmZ, Num };
-	float X0 = 0, Y0 = 0;
-	float V0[Num], DX[Num], DY[Num];
-
-	void Setup(const FRasterTriangle& T, const FClipVertex* const* Corners)
+	I.X0 = T.X[0];
+	I.Y0 = T.Y[0];
+	const float EX1 = T.X[1] - T.X[0], EY1 = T.Y[1] - T.Y[0], EX2 = T.X[2] - T.X[0], EY2 = T.Y[2] - T.Y[0];
+	const float Area = EX1 * EY2 - EX2 * EY1;
+	const float InvArea = Area != 0 ? 1.0f / Area : 0.0f;
+	constexpr int32 Num = FRasterInterpolants::Num;
+	for (int32 K = 0; K < Num; ++K)
 	{
-		X0 = T.X[0];
-		Y0 = T.Y[0];
-		const float EX1 = T.X[1] - T.X[0], EY1 = T.Y[1] - T.Y[0], EX2 = T.X[2] - T.X[0], EY2 = T.Y[2] - T.Y[0];
-		const float Area = EX1 * EY2 - EX2 * EY1;
-		const float InvArea = Area != 0 ? 1.0f / Area : 0.0f;
-		for (int32 K = 0; K < Num; ++K)
+		float V[3];
+		for (int32 J = 0; J < 3; ++J)
 		{
-			float V[3];
-			for (int32 J = 0; J < 3; ++J)
-			{
-				const FClipVertex& C = *Corners[J];
-				const float Values[Num] = {1.0f, float(C.Position.X), float(C.Position.Y), float(C.Position.Z), float(C.Normal.X),
-					float(C.Normal.Y), float(C.Normal.Z)};
-				V[J] = Values[K] * T.InvW[J];
-			}
-			V0[K] = V[0];
-			DX[K] = ((V[1] - V[0]) * EY2 - (V[2] - V[0]) * EY1) * InvArea;
-			DY[K] = (EX1 * (V[2] - V[0]) - EX2 * (V[1] - V[0])) * InvArea;
+			const FClipVertex& C = *Corners[J];
+			const float Values[Num] = {1.0f, float(C.Position.X), float(C.Position.Y), float(C.Position.Z), float(C.Normal.X),
+				float(C.Normal.Y), float(C.Normal.Z)};
+			V[J] = Values[K] * T.InvW[J];
 		}
+		I.V0[K] = V[0];
+		I.DX[K] = ((V[1] - V[0]) * EY2 - (V[2] - V[0]) * EY1) * InvArea;
+		I.DY[K] = (EX1 * (V[2] - V[0]) - EX2 * (V[1] - V[0])) * InvArea;
 	}
-	float At(int32 K, float DXs, float DYs) const { return V0[K] + DX[K] * DXs + DY[K] * DYs; }
-	// World position at a pixel centre.
-	FVector3f Position(float PX, float PY) const
-	{
-		const float DXs = PX - X0, DYs = PY - Y0;
-		const float W = 1.0f / At(InvW, DXs, DYs);
-		return FVector3f(At(PosX, DXs, DYs) * W, At(PosY, DXs, DYs) * W, At(PosZ, DXs, DYs) * W);
-	}
-};
+}
 } // namespace
 
-void SceneStages::RenderBasePass(const TArray<const FPrimitiveSceneProxy*>& Primitives, const FSceneView& View, const FMatrix& ViewProjection,
-	FVector2D Jitter, FGBuffer& G)
+void FBasePassInput::Reset()
+{
+	Triangles.Reset();
+	Interpolants.Reset();
+	Sections.Reset();
+}
+
+void SceneStages::PrepareBasePass(const TArray<const FPrimitiveSceneProxy*>& Primitives, const FSceneView& View, const FMatrix& ViewProjection,
+	FVector2D Jitter, FGBuffer& G, FBasePassInput& Input)
 {
 	const int32 W = G.Width, H = G.Height;
-	TArray<FRasterTriangle> Triangles;
-	TArray<FInterpolants> Interpolants;
-	TArray<FRasterSection> Sections;
-	TArray<uint8> AllFilter, CustomFilter;
+	Input.Reset();
+	TArray<FRasterTriangle>& Triangles = Input.Triangles;
+	TArray<FRasterInterpolants>& Interpolants = Input.Interpolants;
+	TArray<FRasterSection>& Sections = Input.Sections;
 	const double MinW = 1e-3;
 	for (const FPrimitiveSceneProxy* Proxy : Primitives)
 	{
@@ -166,15 +157,15 @@ void SceneStages::RenderBasePass(const TArray<const FPrimitiveSceneProxy*>& Prim
 					Tri.Section = SectionIndex;
 					Triangles.Add(Tri);
 					Interpolants.AddUninitialized();
-					Interpolants.Last().Setup(Tri, V);
-					AllFilter.Add(1);
-					CustomFilter.Add(Section.bCustomDepth ? 1 : 0);
+					SetupInterpolants(Interpolants.Last(), Tri, V);
 				}
 			}
 		}
 	}
-	Rasterizer::Rasterize(Triangles, AllFilter, W, H, G.DeviceZ.GetData(), G.TriangleId.GetData());
-	Rasterizer::Rasterize(Triangles, CustomFilter, W, H, G.CustomZ.GetData(), G.CustomTriangleId.GetData());
+	const int32 NumBands = Input.NumBands(H);
+	Rasterizer::Bin(Triangles, FBasePassInput::BandRows, NumBands, [](int32) { return true; }, Input.BinStart, Input.BinTriangles);
+	Rasterizer::Bin(Triangles, FBasePassInput::BandRows, NumBands, [&](int32 T) { return Sections[Triangles[T].Section].bCustomDepth; },
+		Input.CustomBinStart, Input.CustomBinTriangles);
 
 	G.TriangleMaterial.SetNumUninitialized(Triangles.Num());
 	static const FMaterialRenderData DefaultData;
@@ -188,13 +179,43 @@ void SceneStages::RenderBasePass(const TArray<const FPrimitiveSceneProxy*>& Prim
 		FPlane(-2.0 * Jitter.X / W - 1.0, 1.0 + 2.0 * Jitter.Y / H, 0, 1));
 	G.ScreenToWorld = ScreenToClip * ViewProjection.Inverse();
 
-	const FVector ViewOrigin = View.ViewMatrices.GetViewOrigin();
 	const FMatrix& ViewMatrix = View.ViewMatrices.GetViewMatrix();
-	const FVector ViewForward(ViewMatrix.M[0][2], ViewMatrix.M[1][2], ViewMatrix.M[2][2]);
+	Input.ViewOrigin = View.ViewMatrices.GetViewOrigin();
+	Input.ViewForward = FVector(ViewMatrix.M[0][2], ViewMatrix.M[1][2], ViewMatrix.M[2][2]);
+}
+
+void SceneStages::RenderBasePass(const FBasePassInput& Input, FGBuffer& G, RenderParallel::FRows Rows)
+{
+	const int32 W = G.Width, H = G.Height;
+	if (Rows.IsAll())
+	{
+		RenderParallel::ParallelFor(Input.NumBands(H), [&](int32 Band) {
+			RenderBasePass(Input, G, RenderParallel::FRows::Band(Band * FBasePassInput::BandRows, (Band + 1) * FBasePassInput::BandRows));
+		}, 1);
+		return;
+	}
+	// The rows of whole bands: a band's triangles are listed for all of its rows.
+	check(Rows.Begin % FBasePassInput::BandRows == 0);
+	const int32 RowBegin = FMath::Max(0, Rows.Begin), RowEnd = FMath::Min(H, Rows.End);
+	if (RowBegin >= RowEnd) return;
+	for (int32 Band = RowBegin / FBasePassInput::BandRows; Band * FBasePassInput::BandRows < RowEnd; ++Band)
+	{
+		const int32 B0 = Band * FBasePassInput::BandRows, B1 = FMath::Min(RowEnd, B0 + FBasePassInput::BandRows);
+		Rasterizer::RasterizeRows(Input.Triangles, Input.BinTriangles.GetData() + Input.BinStart[Band], Input.BinStart[Band + 1] - Input.BinStart[Band],
+			W, B0, B1, G.DeviceZ.GetData(), G.TriangleId.GetData());
+		Rasterizer::RasterizeRows(Input.Triangles, Input.CustomBinTriangles.GetData() + Input.CustomBinStart[Band],
+			Input.CustomBinStart[Band + 1] - Input.CustomBinStart[Band], W, B0, B1, G.CustomZ.GetData(), G.CustomTriangleId.GetData());
+	}
+	const TArray<FRasterTriangle>& Triangles = Input.Triangles;
+	const TArray<FRasterInterpolants>& Interpolants = Input.Interpolants;
+	const TArray<FRasterSection>& Sections = Input.Sections;
+	const FVector& ViewOrigin = Input.ViewOrigin;
+	const FVector& ViewForward = Input.ViewForward;
 	const float Origin[3] = {float(ViewOrigin.X), float(ViewOrigin.Y), float(ViewOrigin.Z)};
 	const float Forward[3] = {float(ViewForward.X), float(ViewForward.Y), float(ViewForward.Z)};
 	const bool bMaterialPlanes = G.bMaterialPlanes;
-	RenderParallel::ParallelFor(H, [&](int32 Y) {
+	for (int32 Y = RowBegin; Y < RowEnd; ++Y)
+	{
 		const int64 Row = int64(Y) * W;
 		const int32* Ids = G.TriangleId.GetData() + Row;
 		const int32* CustomIds = G.CustomTriangleId.GetData() + Row;
@@ -223,19 +244,19 @@ void SceneStages::RenderBasePass(const TArray<const FPrimitiveSceneProxy*>& Prim
 				NX[X] = NY[X] = NZ[X] = 0;
 				continue;
 			}
-			const FInterpolants& I = Interpolants[Id];
+			const FRasterInterpolants& I = Interpolants[Id];
 			const float DXs = PX - I.X0, DYs = PY - I.Y0;
-			const float InvW = I.At(FInterpolants::InvW, DXs, DYs);
+			const float InvW = I.At(FRasterInterpolants::InvW, DXs, DYs);
 			const float Wp = InvW != 0 ? 1.0f / InvW : 0.0f;
-			const float Px = I.At(FInterpolants::PosX, DXs, DYs) * Wp, Py = I.At(FInterpolants::PosY, DXs, DYs) * Wp, Pz = I.At(FInterpolants::PosZ, DXs, DYs) * Wp;
+			const float Px = I.At(FRasterInterpolants::PosX, DXs, DYs) * Wp, Py = I.At(FRasterInterpolants::PosY, DXs, DYs) * Wp, Pz = I.At(FRasterInterpolants::PosZ, DXs, DYs) * Wp;
 			// The normal's 1/w cancels in the normalisation.
-			const float Nx = I.At(FInterpolants::NrmX, DXs, DYs), Ny = I.At(FInterpolants::NrmY, DXs, DYs), Nz = I.At(FInterpolants::NrmZ, DXs, DYs);
+			const float Nx = I.At(FRasterInterpolants::NrmX, DXs, DYs), Ny = I.At(FRasterInterpolants::NrmY, DXs, DYs), Nz = I.At(FRasterInterpolants::NrmZ, DXs, DYs);
 			const float Length2 = Nx * Nx + Ny * Ny + Nz * Nz;
 			const float InvLength = Length2 > 1e-20f ? 1.0f / std::sqrt(Length2) : 0.0f;
 			NX[X] = Nx * InvLength; NY[X] = Ny * InvLength; NZ[X] = Nz * InvLength;
 			ViewZ[X] = (Px - Origin[0]) * Forward[0] + (Py - Origin[1]) * Forward[1] + (Pz - Origin[2]) * Forward[2];
 		}
-		if (!bMaterialPlanes) return;
+		if (!bMaterialPlanes) continue;
 		float *BR = G.BaseR.GetData() + Row, *BG = G.BaseG.GetData() + Row, *BB = G.BaseB.GetData() + Row;
 		float *Metallic = G.Metallic.GetData() + Row, *Roughness = G.Roughness.GetData() + Row, *Specular = G.Specular.GetData() + Row;
 		for (int32 X = 0; X < W; ++X)
@@ -250,5 +271,5 @@ void SceneStages::RenderBasePass(const TArray<const FPrimitiveSceneProxy*>& Prim
 			BR[X] = M.BaseColor.R; BG[X] = M.BaseColor.G; BB[X] = M.BaseColor.B;
 			Metallic[X] = M.Metallic; Roughness[X] = M.Roughness; Specular[X] = M.Specular;
 		}
-	});
+	}
 }

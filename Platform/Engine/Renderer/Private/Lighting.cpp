@@ -251,7 +251,8 @@ void AccumulateLight(const FShadingLight& Light, int32 W, const float* __restric
 }
 } // namespace
 
-void SceneStages::RenderSceneColor(const FGBuffer& G, const FSceneInterface& Scene, const FSceneViewFamily& Family, const FSceneView& View, FColorPlanes& Out)
+void SceneStages::RenderSceneColor(const FGBuffer& G, const FSceneInterface& Scene, const FSceneViewFamily& Family, const FSceneView& View, FColorPlanes& Out,
+	RenderParallel::FRows Rows)
 {
 	const FEngineShowFlags& Flags = Family.EngineShowFlags;
 	const int32 W = G.Width, H = G.Height;
@@ -293,7 +294,7 @@ void SceneStages::RenderSceneColor(const FGBuffer& G, const FSceneInterface& Sce
 	float ToWorld[4][4];
 	for (int32 R = 0; R < 4; ++R)
 		for (int32 C = 0; C < 4; ++C) ToWorld[R][C] = float(G.ScreenToWorld.M[R][C]);
-	RenderParallel::ParallelFor(H, [&](int32 Y) {
+	Rows.ForEach(H, [&](int32 Y) {
 		const int32 Row = Y * W;
 		float *OutR = Out.R.GetData() + Row, *OutG = Out.G.GetData() + Row, *OutB = Out.B.GetData() + Row, *OutA = Out.A.GetData() + Row;
 		const int32* Ids = G.TriangleId.GetData() + Row;

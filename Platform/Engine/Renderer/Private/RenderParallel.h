@@ -6,6 +6,7 @@
 
 #include "CoreMinimal.h"
 
+#include <algorithm>
 #include <type_traits>
 
 namespace RenderParallel
@@ -29,4 +30,26 @@ void ParallelFor(int32 Count, FBody&& Body, int32 Grain = 0)
 
 // The threads a loop spreads over (the CPUs this process may run on).
 int32 GetNumWorkers();
+
+// The rows a stage works on: all of them, spread over the pool, or one band of them on the calling thread (a
+// worker that runs several stages over the same band while its rows are still in cache).
+struct FRows
+{
+	int32 Begin = 0, End = -1;
+
+	static FRows All() { return FRows(); }
+	static FRows Band(int32 InBegin, int32 InEnd) { return FRows{InBegin, InEnd}; }
+	bool IsAll() const { return End < 0; }
+	// Body(Y) for each of the rows below Height.
+	template <typename FBody>
+	void ForEach(int32 Height, FBody&& Body) const
+	{
+		if (IsAll())
+		{
+			ParallelFor(Height, Body);
+			return;
+		}
+		for (int32 Y = std::max(0, Begin); Y < std::min(End, Height); ++Y) Body(Y);
+	}
+};
 }

@@ -12,13 +12,14 @@ inline float Filmic(float X)
 }
 } // namespace
 
-void SceneStages::ApplyToneCurve(const FSceneViewFamily& Family, float Exposure, const FLinearColor& Tint, bool bDisplayEncode, FColorPlanes& Color)
+void SceneStages::ApplyToneCurve(const FSceneViewFamily& Family, float Exposure, const FLinearColor& Tint, bool bDisplayEncode, FColorPlanes& Color,
+	RenderParallel::FRows Rows)
 {
 	const bool bCurve = Family.EngineShowFlags.ToneCurve && Family.EngineShowFlags.Tonemapper && Family.EngineShowFlags.PostProcessing;
 	const int32 W = Color.Width;
 	const float Scale[3] = {Exposure * Tint.R, Exposure * Tint.G, Exposure * Tint.B};
 	float* Planes[3] = {Color.R.GetData(), Color.G.GetData(), Color.B.GetData()};
-	RenderParallel::ParallelFor(Color.Height, [&](int32 Y) {
+	Rows.ForEach(Color.Height, [&](int32 Y) {
 		for (int32 C = 0; C < 3; ++C)
 		{
 			float* P = Planes[C] + int64(Y) * W;
@@ -33,11 +34,11 @@ void SceneStages::ApplyToneCurve(const FSceneViewFamily& Family, float Exposure,
 	});
 }
 
-void SceneStages::EncodeForDisplay(FColorPlanes& Color, bool bDisplayEncode)
+void SceneStages::EncodeForDisplay(FColorPlanes& Color, bool bDisplayEncode, RenderParallel::FRows Rows)
 {
 	const int32 W = Color.Width;
 	float* Planes[3] = {Color.R.GetData(), Color.G.GetData(), Color.B.GetData()};
-	RenderParallel::ParallelFor(Color.Height, [&](int32 Y) {
+	Rows.ForEach(Color.Height, [&](int32 Y) {
 		for (float* Plane : Planes)
 		{
 			float* P = Plane + int64(Y) * W;
