@@ -3,6 +3,9 @@
 #include "SceneViewStateHistory.h"
 
 #include <cstring>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 #include <utility>
 
 namespace
@@ -47,6 +50,20 @@ void EdgeBlendRow(const FColorPlanes& Source, FColorPlanes& Color, int32 Y)
 	}
 }
 
+// One pixel of the temporal blend (see TemporalRow), its bounds from the column bounds beside it.
+inline void TemporalPixel(const float* ColumnLo, const float* ColumnHi, const float* Plane, float* Hist, float* OutPlane, int32 Row, int32 X, int32 W,
+	int32 C, float Alpha)
+{
+	const int32 XL = FMath::Max(X - 1, 0), XR = FMath::Min(X + 1, W - 1);
+	const float Lo = FMath::Min(FMath::Min(ColumnLo[XL], ColumnLo[X]), ColumnLo[XR]);
+	const float Hi = FMath::Max(FMath::Max(ColumnHi[XL], ColumnHi[X]), ColumnHi[XR]);
+	const int32 I = Row + X;
+	const float Previous = FMath::Clamp(Hist[I * 4 + C], Lo, Hi);
+	const float Value = Previous + (Plane[I] - Previous) * Alpha;
+	Hist[I * 4 + C] = Value;
+	OutPlane[I] = Value;
+}
+
 // One row of the temporal blend: the history, clamped to the current picture's 3 x 3 neighbourhood, moves towards
 // the current colour by Alpha; the result goes to the history and to Out.
 void TemporalRow(const SceneStages::FAntiAliasingPass& P, const FColorPlanes& In, FColorPlanes& Out, int32 Y)
@@ -55,9 +72,12 @@ void TemporalRow(const SceneStages::FAntiAliasingPass& P, const FColorPlanes& In
 	float* Hist = P.History->Color.GetData();
 	const int32 Up = FMath::Max(Y - 1, 0) * W, Row = Y * W, Down = FMath::Min(Y + 1, H - 1) * W;
 	// The neighbourhood's bounds, separably: each column's over the three rows, then three columns of those.
+	// Min and Max pick as FMath's do on ties, so the bounds are the very values the 3 x 3 loop would give.
 	thread_local TArray<float> ColumnLo, ColumnHi;
 	ColumnLo.SetNumUninitialized(W);
 	ColumnHi.SetNumUninitialized(W);
+	float* Lo = ColumnLo.GetData();
+	float* Hi = ColumnHi.GetData();
 	const float* InPlanes[3] = {In.R.GetData(), In.G.GetData(), In.B.GetData()};
 	float* OutPlanes[3] = {Out.R.GetData(), Out.G.GetData(), Out.B.GetData()};
 	for (int32 C = 0; C < 3; ++C)
@@ -66,20 +86,37 @@ void TemporalRow(const SceneStages::FAntiAliasingPass& P, const FColorPlanes& In
 		for (int32 X = 0; X < W; ++X)
 		{
 			const float A = Plane[Up + X], B = Plane[Row + X], D = Plane[Down + X];
-			ColumnLo[X] = FMath::Min(FMath::Min(A, B), D);
-			ColumnHi[X] = FMath::Max(FMath::Max(A, B), D);
+			Lo[X] = FMath::Min(FMath::Min(A, B), D);
+			Hi[X] = FMath::Max(FMath::Max(A, B), D);
 		}
-		for (int32 X = 0; X < W; ++X)
+		if (W < 6)
 		{
-			const int32 XL = FMath::Max(X - 1, 0), XR = FMath::Min(X + 1, W - 1);
-			const float Lo = FMath::Min(FMath::Min(ColumnLo[XL], ColumnLo[X]), ColumnLo[XR]);
-			const float Hi = FMath::Max(FMath::Max(ColumnHi[XL], ColumnHi[X]), ColumnHi[XR]);
-			const int32 I = Row + X;
-			const float Previous = FMath::Clamp(Hist[I * 4 + C], Lo, Hi);
-			const float Value = Previous + (Plane[I] - Previous) * P.Alpha;
-			Hist[I * 4 + C] = Value;
-			OutPlanes[C][I] = Value;
+			for (int32 X = 0; X < W; ++X) TemporalPixel(Lo, Hi, Plane, Hist, OutPlanes[C], Row, X, W, C, P.Alpha);
+			continue;
 		}
+		TemporalPixel(Lo, Hi, Plane, Hist, OutPlanes[C], Row, 0, W, C, P.Alpha);
+		int32 X = 1;
+#if defined(__SSE2__)
+		// FMath::Min(A, B) is A < B ? A : B, as _mm_min_ps(A, B); FMath::Max(A, B) is A < B ? B : A, as _mm_max_ps(B, A).
+		const __m128 Alpha = _mm_set1_ps(P.Alpha);
+		for (; X + 4 <= W - 1; X += 4)
+		{
+			const __m128 BoundLo = _mm_min_ps(_mm_min_ps(_mm_loadu_ps(Lo + X - 1), _mm_loadu_ps(Lo + X)), _mm_loadu_ps(Lo + X + 1));
+			const __m128 BoundHi = _mm_max_ps(_mm_loadu_ps(Hi + X + 1), _mm_max_ps(_mm_loadu_ps(Hi + X), _mm_loadu_ps(Hi + X - 1)));
+			const int32 I = Row + X;
+			const __m128 Old = _mm_setr_ps(Hist[I * 4 + C], Hist[I * 4 + 4 + C], Hist[I * 4 + 8 + C], Hist[I * 4 + 12 + C]);
+			// Clamp: X < Lo ? Lo : (X > Hi ? Hi : X).
+			const __m128 Upper = _mm_min_ps(BoundHi, Old);
+			const __m128 Below = _mm_cmplt_ps(Old, BoundLo);
+			const __m128 Previous = _mm_or_ps(_mm_and_ps(Below, BoundLo), _mm_andnot_ps(Below, Upper));
+			const __m128 Value = _mm_add_ps(Previous, _mm_mul_ps(_mm_sub_ps(_mm_loadu_ps(Plane + I), Previous), Alpha));
+			_mm_storeu_ps(OutPlanes[C] + I, Value);
+			alignas(16) float Values[4];
+			_mm_store_ps(Values, Value);
+			for (int32 K = 0; K < 4; ++K) Hist[(I + K) * 4 + C] = Values[K];
+		}
+#endif
+		for (; X < W; ++X) TemporalPixel(Lo, Hi, Plane, Hist, OutPlanes[C], Row, X, W, C, P.Alpha);
 	}
 	std::memcpy(Out.A.GetData() + Row, In.A.GetData() + Row, sizeof(float) * size_t(W));
 }

@@ -5,6 +5,9 @@
 #include "SceneRenderStages.h"
 
 #include <cmath>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 void FGBuffer::Allocate(int32 InWidth, int32 InHeight, bool bInMaterialPlanes)
 {
@@ -95,6 +98,60 @@ void SetupInterpolants(FRasterInterpolants& I, const FRasterTriangle& T, const F
 		I.V0[K] = V[0];
 		I.DX[K] = ((V[1] - V[0]) * EY2 - (V[2] - V[0]) * EY1) * InvArea;
 		I.DY[K] = (EX1 * (V[2] - V[0]) - EX2 * (V[1] - V[0])) * InvArea;
+	}
+}
+
+struct FSurfaceRow
+{
+	float *ViewZ, *NX, *NY, *NZ;
+};
+
+// View depth and unit normal of pixels [X0, X1) of one row, all on the triangle of I: the same operations in the
+// same order on four lanes as on one, so every pixel comes out as the scalar loop gives it.
+void FillSurfaceRun(const FRasterInterpolants& I, int32 X0, int32 X1, float PY, const float* Origin, const float* Forward, const FSurfaceRow& Out)
+{
+	using E = FRasterInterpolants;
+	const float DYs = PY - I.Y0;
+	int32 X = X0;
+#if defined(__SSE2__)
+	{
+		auto Set = [](float V) { return _mm_set1_ps(V); };
+		auto At = [&](int32 K, __m128 DXs4) {
+			return _mm_add_ps(_mm_add_ps(Set(I.V0[K]), _mm_mul_ps(Set(I.DX[K]), DXs4)), Set(I.DY[K] * DYs));
+		};
+		const __m128 Zero = _mm_setzero_ps(), One = Set(1.0f);
+		for (; X + 4 <= X1; X += 4)
+		{
+			const __m128 PX = _mm_add_ps(_mm_cvtepi32_ps(_mm_setr_epi32(X, X + 1, X + 2, X + 3)), Set(0.5f));
+			const __m128 DXs = _mm_sub_ps(PX, Set(I.X0));
+			const __m128 InvW = At(E::InvW, DXs);
+			const __m128 Wp = _mm_and_ps(_mm_cmpneq_ps(InvW, Zero), _mm_div_ps(One, InvW));
+			const __m128 Px = _mm_mul_ps(At(E::PosX, DXs), Wp), Py = _mm_mul_ps(At(E::PosY, DXs), Wp), Pz = _mm_mul_ps(At(E::PosZ, DXs), Wp);
+			const __m128 Nx = At(E::NrmX, DXs), Ny = At(E::NrmY, DXs), Nz = At(E::NrmZ, DXs);
+			const __m128 Length2 = _mm_add_ps(_mm_add_ps(_mm_mul_ps(Nx, Nx), _mm_mul_ps(Ny, Ny)), _mm_mul_ps(Nz, Nz));
+			const __m128 InvLength = _mm_and_ps(_mm_cmpgt_ps(Length2, Set(1e-20f)), _mm_div_ps(One, _mm_sqrt_ps(Length2)));
+			_mm_storeu_ps(Out.NX + X, _mm_mul_ps(Nx, InvLength));
+			_mm_storeu_ps(Out.NY + X, _mm_mul_ps(Ny, InvLength));
+			_mm_storeu_ps(Out.NZ + X, _mm_mul_ps(Nz, InvLength));
+			const __m128 Depth = _mm_add_ps(_mm_add_ps(_mm_mul_ps(_mm_sub_ps(Px, Set(Origin[0])), Set(Forward[0])), _mm_mul_ps(_mm_sub_ps(Py, Set(Origin[1])), Set(Forward[1]))),
+				_mm_mul_ps(_mm_sub_ps(Pz, Set(Origin[2])), Set(Forward[2])));
+			_mm_storeu_ps(Out.ViewZ + X, Depth);
+		}
+	}
+#endif
+	for (; X < X1; ++X)
+	{
+		const float PX = float(X) + 0.5f;
+		const float DXs = PX - I.X0;
+		const float InvW = I.At(E::InvW, DXs, DYs);
+		const float Wp = InvW != 0 ? 1.0f / InvW : 0.0f;
+		const float Px = I.At(E::PosX, DXs, DYs) * Wp, Py = I.At(E::PosY, DXs, DYs) * Wp, Pz = I.At(E::PosZ, DXs, DYs) * Wp;
+		// The normal's 1/w cancels in the normalisation.
+		const float Nx = I.At(E::NrmX, DXs, DYs), Ny = I.At(E::NrmY, DXs, DYs), Nz = I.At(E::NrmZ, DXs, DYs);
+		const float Length2 = Nx * Nx + Ny * Ny + Nz * Nz;
+		const float InvLength = Length2 > 1e-20f ? 1.0f / std::sqrt(Length2) : 0.0f;
+		Out.NX[X] = Nx * InvLength; Out.NY[X] = Ny * InvLength; Out.NZ[X] = Nz * InvLength;
+		Out.ViewZ[X] = (Px - Origin[0]) * Forward[0] + (Py - Origin[1]) * Forward[1] + (Pz - Origin[2]) * Forward[2];
 	}
 }
 } // namespace
@@ -224,37 +281,37 @@ void SceneStages::RenderBasePass(const FBasePassInput& Input, FGBuffer& G, Rende
 		const float PY = float(Y) + 0.5f;
 		for (int32 X = 0; X < W; ++X)
 		{
-			const int32 Id = Ids[X];
 			const int32 CustomId = CustomIds[X];
-			const float PX = float(X) + 0.5f;
 			if (CustomId >= 0)
 			{
 				// Custom depth: the view distance of the custom-depth surface at this pixel.
 				Stencil[X] = Sections[Triangles[CustomId].Section].Stencil;
-				CustomZ[X] = float((Interpolants[CustomId].Position(PX, PY) - ViewOrigin) | ViewForward);
+				CustomZ[X] = float((Interpolants[CustomId].Position(float(X) + 0.5f, PY) - ViewOrigin) | ViewForward);
 			}
 			else
 			{
 				Stencil[X] = 0.0f;
 				CustomZ[X] = 0.0f;
 			}
+		}
+		// Runs of one triangle share its attribute planes, so each run is filled four pixels at a time.
+		const FSurfaceRow Out{ViewZ, NX, NY, NZ};
+		for (int32 X = 0; X < W;)
+		{
+			const int32 Id = Ids[X];
+			int32 End = X + 1;
+			while (End < W && Ids[End] == Id) ++End;
 			if (Id < 0)
 			{
-				ViewZ[X] = 1.0e6f;
-				NX[X] = NY[X] = NZ[X] = 0;
+				for (; X < End; ++X)
+				{
+					ViewZ[X] = 1.0e6f;
+					NX[X] = NY[X] = NZ[X] = 0;
+				}
 				continue;
 			}
-			const FRasterInterpolants& I = Interpolants[Id];
-			const float DXs = PX - I.X0, DYs = PY - I.Y0;
-			const float InvW = I.At(FRasterInterpolants::InvW, DXs, DYs);
-			const float Wp = InvW != 0 ? 1.0f / InvW : 0.0f;
-			const float Px = I.At(FRasterInterpolants::PosX, DXs, DYs) * Wp, Py = I.At(FRasterInterpolants::PosY, DXs, DYs) * Wp, Pz = I.At(FRasterInterpolants::PosZ, DXs, DYs) * Wp;
-			// The normal's 1/w cancels in the normalisation.
-			const float Nx = I.At(FRasterInterpolants::NrmX, DXs, DYs), Ny = I.At(FRasterInterpolants::NrmY, DXs, DYs), Nz = I.At(FRasterInterpolants::NrmZ, DXs, DYs);
-			const float Length2 = Nx * Nx + Ny * Ny + Nz * Nz;
-			const float InvLength = Length2 > 1e-20f ? 1.0f / std::sqrt(Length2) : 0.0f;
-			NX[X] = Nx * InvLength; NY[X] = Ny * InvLength; NZ[X] = Nz * InvLength;
-			ViewZ[X] = (Px - Origin[0]) * Forward[0] + (Py - Origin[1]) * Forward[1] + (Pz - Origin[2]) * Forward[2];
+			FillSurfaceRun(Interpolants[Id], X, End, PY, Origin, Forward, Out);
+			X = End;
 		}
 		if (!bMaterialPlanes) continue;
 		float *BR = G.BaseR.GetData() + Row, *BG = G.BaseG.GetData() + Row, *BB = G.BaseB.GetData() + Row;

@@ -224,7 +224,7 @@ private:
 			StoreHalves(P, reinterpret_cast<uint16*>(Dest), Count * 4);
 			return;
 		}
-		for (int32 I = 0; I < Count; ++I) WriteTexel(Format, FLinearColor(P[I * 4], P[I * 4 + 1], P[I * 4 + 2], P[I * 4 + 3]), Dest + int64(I) * Bytes);
+		WriteTexelRow(Format, reinterpret_cast<const FLinearColor*>(P), Count, Dest);
 	}
 
 	const FColorPlanes* Color = nullptr;
