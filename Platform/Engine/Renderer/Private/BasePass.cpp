@@ -4,6 +4,7 @@
 #include "RenderParallel.h"
 #include "SceneRenderStages.h"
 
+#include <algorithm>
 #include <cmath>
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -177,6 +178,18 @@ void SceneStages::PrepareBasePass(const TArray<const FPrimitiveSceneProxy*>& Pri
 		const FStaticMeshRenderData* Mesh = Proxy->GetMeshData();
 		const FMatrix& LocalToWorld = Proxy->GetLocalToWorld();
 		const FMatrix NormalMatrix = LocalToWorld.Inverse().GetTransposed();
+		// Each vertex once, however many triangles share it.
+		static thread_local TArray<FClipVertex> Vertices;
+		Vertices.SetNumUninitialized(Mesh->Positions.Num());
+		for (int32 Index = 0; Index < Mesh->Positions.Num(); ++Index)
+		{
+			const FVector4 W4 = LocalToWorld.TransformPosition(Mesh->Positions[Index]);
+			const FVector World(W4.X, W4.Y, W4.Z);
+			Vertices[Index].Position = World;
+			Vertices[Index].Normal = Mesh->Normals.IsValidIndex(Index) ? FVector3f(NormalMatrix.TransformVector(Mesh->Normals[Index]).GetSafeNormal())
+				: FVector3f(0, 0, 0);
+			Vertices[Index].Clip = ViewProjection.TransformFVector4(FVector4(World, 1));
+		}
 		for (int32 S = 0; S < Mesh->Sections.Num(); ++S)
 		{
 			const FMaterialRenderProxy* MaterialProxy = Proxy->GetSectionMaterial(S);
@@ -189,15 +202,7 @@ void SceneStages::PrepareBasePass(const TArray<const FPrimitiveSceneProxy*>& Pri
 			for (uint32 T = 0; T < MeshSection.NumTriangles; ++T)
 			{
 				FClipVertex Poly[3], Clipped[5];
-				for (int32 K = 0; K < 3; ++K)
-				{
-					const uint32 Index = Mesh->Indices[MeshSection.FirstIndex + T * 3 + K];
-					const FVector4 W4 = LocalToWorld.TransformPosition(Mesh->Positions[Index]);
-					const FVector World(W4.X, W4.Y, W4.Z);
-					Poly[K].Position = World;
-					Poly[K].Normal = NormalMatrix.TransformVector(Mesh->Normals[Index]).GetSafeNormal();
-					Poly[K].Clip = ViewProjection.TransformFVector4(FVector4(World, 1));
-				}
+				for (int32 K = 0; K < 3; ++K) Poly[K] = Vertices[Mesh->Indices[MeshSection.FirstIndex + T * 3 + K]];
 				const int32 Count = ClipNear(Poly, Clipped, MinW);
 				for (int32 K = 1; K + 1 < Count; ++K)
 				{
@@ -260,8 +265,11 @@ void SceneStages::RenderBasePass(const FBasePassInput& Input, FGBuffer& G, Rende
 		const int32 B0 = Band * FBasePassInput::BandRows, B1 = FMath::Min(RowEnd, B0 + FBasePassInput::BandRows);
 		Rasterizer::RasterizeRows(Input.Triangles, Input.BinTriangles.GetData() + Input.BinStart[Band], Input.BinStart[Band + 1] - Input.BinStart[Band],
 			W, B0, B1, G.DeviceZ.GetData(), G.TriangleId.GetData());
-		Rasterizer::RasterizeRows(Input.Triangles, Input.CustomBinTriangles.GetData() + Input.CustomBinStart[Band],
-			Input.CustomBinStart[Band + 1] - Input.CustomBinStart[Band], W, B0, B1, G.CustomZ.GetData(), G.CustomTriangleId.GetData());
+		// A band without custom-depth triangles has none to draw: its custom planes are filled with "none" below.
+		const int32 NumCustom = Input.CustomBinStart[Band + 1] - Input.CustomBinStart[Band];
+		if (NumCustom > 0)
+			Rasterizer::RasterizeRows(Input.Triangles, Input.CustomBinTriangles.GetData() + Input.CustomBinStart[Band], NumCustom, W, B0, B1,
+				G.CustomZ.GetData(), G.CustomTriangleId.GetData());
 	}
 	const TArray<FRasterTriangle>& Triangles = Input.Triangles;
 	const TArray<FRasterInterpolants>& Interpolants = Input.Interpolants;
@@ -279,7 +287,14 @@ void SceneStages::RenderBasePass(const FBasePassInput& Input, FGBuffer& G, Rende
 		float *ViewZ = G.ViewZ.GetData() + Row, *NX = G.NormalX.GetData() + Row, *NY = G.NormalY.GetData() + Row, *NZ = G.NormalZ.GetData() + Row;
 		float *CustomZ = G.CustomZ.GetData() + Row, *Stencil = G.Stencil.GetData() + Row;
 		const float PY = float(Y) + 0.5f;
-		for (int32 X = 0; X < W; ++X)
+		const int32 Band = Y / FBasePassInput::BandRows;
+		const bool bCustom = Input.CustomBinStart[Band + 1] > Input.CustomBinStart[Band];
+		if (!bCustom)
+		{
+			std::fill(Stencil, Stencil + W, 0.0f);
+			std::fill(CustomZ, CustomZ + W, 0.0f);
+		}
+		for (int32 X = 0; X < W && bCustom; ++X)
 		{
 			const int32 CustomId = CustomIds[X];
 			if (CustomId >= 0)

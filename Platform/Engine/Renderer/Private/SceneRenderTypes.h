@@ -103,6 +103,7 @@ struct FGBuffer
 	int32 Width = 0, Height = 0;
 	TArray<float> DeviceZ, ViewZ, NormalX, NormalY, NormalZ, CustomZ, Stencil;
 	TArray<float> BaseR, BaseG, BaseB, Metallic, Roughness, Specular;
+	// Custom triangle ids are drawn only in the base pass's bands that have custom-depth triangles, and read there.
 	TArray<int32> TriangleId, CustomTriangleId;
 	// Per triangle of the ids: its section's material inputs (never null).
 	TArray<const FMaterialRenderData*> TriangleMaterial;
