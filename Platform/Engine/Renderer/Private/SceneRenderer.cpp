@@ -113,12 +113,23 @@ void DownloadColor(const FScreenPassTexture& Texture, FColorPlanes& Color)
 	const FIntRect Rect = Texture.ViewRect;
 	Color.Allocate(Rect.Width(), Rect.Height());
 	const int32 Bytes = GetPixelFormatBytes(RHI->GetFormat());
+	const EPixelFormat Format = RHI->GetFormat();
 	RenderParallel::ParallelFor(Rect.Height(), [&](int32 Y) {
-		for (int32 X = 0; X < Rect.Width(); ++X)
+		const uint8* Row = RHI->GetData() + int64(Y + Rect.Min.Y) * RHI->GetRowBytes() + int64(Rect.Min.X) * Bytes;
+		const int32 W = Rect.Width(), Offset = Y * W;
+		float* Planes[4] = {Color.R.GetData() + Offset, Color.G.GetData() + Offset, Color.B.GetData() + Offset, Color.A.GetData() + Offset};
+		if (Format == PF_FloatRGBA)
 		{
-			const FLinearColor C = ReadTexel(RHI->GetFormat(), RHI->GetData() + int64(Y + Rect.Min.Y) * RHI->GetRowBytes() + int64(X + Rect.Min.X) * Bytes);
-			const int32 I = Y * Rect.Width() + X;
-			Color.R[I] = C.R; Color.G[I] = C.G; Color.B[I] = C.B; Color.A[I] = C.A;
+			// Half floats straight into the planes, as ReadTexel converts each.
+			const uint16* Halves = reinterpret_cast<const uint16*>(Row);
+			for (int32 X = 0; X < W; ++X)
+				for (int32 K = 0; K < 4; ++K) Planes[K][X] = FFloat16::ToFloat(Halves[X * 4 + K]);
+			return;
+		}
+		for (int32 X = 0; X < W; ++X)
+		{
+			const FLinearColor C = ReadTexel(Format, Row + int64(X) * Bytes);
+			Planes[0][X] = C.R; Planes[1][X] = C.G; Planes[2][X] = C.B; Planes[3][X] = C.A;
 		}
 	});
 }
