@@ -1,5 +1,9 @@
 #include "Rasterizer.h"
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 void Rasterizer::RasterizeRows(const TArray<FRasterTriangle>& Triangles, const int32* List, int32 Count, int32 Width, int32 RowStart, int32 RowEnd,
 	float* Depth, int32* Ids)
 {
@@ -32,7 +36,54 @@ void Rasterizer::RasterizeRows(const TArray<FRasterTriangle>& Triangles, const i
 		const float A2 = Y0 - Y1, B2 = X1 - X0, C2 = X0 * Y1 - X1 * Y0;
 		auto Bias = [](float A, float B) { return (A > 0 || (A == 0 && B < 0)) ? 0.0f : -1e-7f; };
 		const float Bias0 = Bias(A0, B0), Bias1 = Bias(A1, B1), Bias2 = Bias(A2, B2);
-		for (int32 Y = MinY; Y <= MaxY; ++Y)
+		int32 Y = MinY;
+#if defined(__SSE2__)
+		// Four rows side by side: each lane steps its own row's edge values exactly as the loop below does, so
+		// the same pixels are covered at the same depths, four rows for one step.
+		for (; Y + 3 <= MaxY; Y += 4)
+		{
+			auto Set = [](float V) { return _mm_set1_ps(V); };
+			const __m128 Zero = _mm_setzero_ps();
+			const __m128 PY = _mm_add_ps(_mm_cvtepi32_ps(_mm_setr_epi32(Y, Y + 1, Y + 2, Y + 3)), Set(0.5f));
+			const __m128 FX = Set(float(MinX) + 0.5f);
+			__m128 E0 = _mm_add_ps(_mm_add_ps(_mm_mul_ps(Set(A0), FX), _mm_mul_ps(Set(B0), PY)), Set(C0));
+			__m128 E1 = _mm_add_ps(_mm_add_ps(_mm_mul_ps(Set(A1), FX), _mm_mul_ps(Set(B1), PY)), Set(C1));
+			__m128 E2 = _mm_add_ps(_mm_add_ps(_mm_mul_ps(Set(A2), FX), _mm_mul_ps(Set(B2), PY)), Set(C2));
+			const __m128 StepA0 = Set(A0), StepA1 = Set(A1), StepA2 = Set(A2);
+			const __m128 BiasV0 = Set(Bias0), BiasV1 = Set(Bias1), BiasV2 = Set(Bias2);
+			const __m128 ZV0 = Set(Z0), ZV1 = Set(Z1), ZV2 = Set(Z2), InvAreaV = Set(InvArea);
+			const bool bEdge0 = Bias0 < 0, bEdge1 = Bias1 < 0, bEdge2 = Bias2 < 0;
+			float* DepthRows[4];
+			int32* IdRows[4];
+			for (int32 K = 0; K < 4; ++K)
+			{
+				DepthRows[K] = Depth + int64(Y + K) * Width;
+				IdRows[K] = Ids + int64(Y + K) * Width;
+			}
+			for (int32 X = MinX; X <= MaxX; ++X, E0 = _mm_add_ps(E0, StepA0), E1 = _mm_add_ps(E1, StepA1), E2 = _mm_add_ps(E2, StepA2))
+			{
+				// Inside: no edge value (with its bias) below 0, and an edge without the pixel on it exactly.
+				__m128 Inside = _mm_and_ps(_mm_and_ps(_mm_cmpnlt_ps(_mm_add_ps(E0, BiasV0), Zero), _mm_cmpnlt_ps(_mm_add_ps(E1, BiasV1), Zero)),
+					_mm_cmpnlt_ps(_mm_add_ps(E2, BiasV2), Zero));
+				if (bEdge0) Inside = _mm_and_ps(Inside, _mm_cmpneq_ps(E0, Zero));
+				if (bEdge1) Inside = _mm_and_ps(Inside, _mm_cmpneq_ps(E1, Zero));
+				if (bEdge2) Inside = _mm_and_ps(Inside, _mm_cmpneq_ps(E2, Zero));
+				const int32 Lanes = _mm_movemask_ps(Inside);
+				if (Lanes == 0) continue;
+				alignas(16) float Z[4];
+				_mm_store_ps(Z, _mm_mul_ps(_mm_add_ps(_mm_add_ps(_mm_mul_ps(E0, ZV0), _mm_mul_ps(E1, ZV1)), _mm_mul_ps(E2, ZV2)), InvAreaV));
+				for (int32 K = 0; K < 4; ++K)
+				{
+					if ((Lanes >> K & 1) && Z[K] > DepthRows[K][X])
+					{
+						DepthRows[K][X] = Z[K];
+						IdRows[K][X] = T;
+					}
+				}
+			}
+		}
+#endif
+		for (; Y <= MaxY; ++Y)
 		{
 			const float PY = float(Y) + 0.5f;
 			float* DepthRow = Depth + int64(Y) * Width;
