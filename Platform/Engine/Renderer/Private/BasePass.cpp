@@ -267,7 +267,7 @@ void SceneStages::RenderBasePass(const FBasePassInput& Input, FGBuffer& G, Rende
 			W, B0, B1, G.DeviceZ.GetData(), G.TriangleId.GetData());
 		// A band without custom-depth triangles has none to draw: its custom planes are filled with "none" below.
 		const int32 NumCustom = Input.CustomBinStart[Band + 1] - Input.CustomBinStart[Band];
-		if (NumCustom > 0)
+		if (NumCustom > 0 && G.bMaterialPlanes)
 			Rasterizer::RasterizeRows(Input.Triangles, Input.CustomBinTriangles.GetData() + Input.CustomBinStart[Band], NumCustom, W, B0, B1,
 				G.CustomZ.GetData(), G.CustomTriangleId.GetData());
 	}
@@ -289,12 +289,13 @@ void SceneStages::RenderBasePass(const FBasePassInput& Input, FGBuffer& G, Rende
 		const float PY = float(Y) + 0.5f;
 		const int32 Band = Y / FBasePassInput::BandRows;
 		const bool bCustom = Input.CustomBinStart[Band + 1] > Input.CustomBinStart[Band];
-		if (!bCustom)
+		// Custom depth and stencil are images for the same stages as the material planes, and only for them.
+		if (bMaterialPlanes && !bCustom)
 		{
 			std::fill(Stencil, Stencil + W, 0.0f);
 			std::fill(CustomZ, CustomZ + W, 0.0f);
 		}
-		for (int32 X = 0; X < W && bCustom; ++X)
+		for (int32 X = 0; X < W && bMaterialPlanes && bCustom; ++X)
 		{
 			const int32 CustomId = CustomIds[X];
 			if (CustomId >= 0)

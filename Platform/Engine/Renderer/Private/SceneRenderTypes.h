@@ -96,7 +96,8 @@ struct FBasePassInput
 
 // Planes of floats over the render size. A pixel's triangle id leads to its material (all of a triangle's surface
 // inputs are its section's); the material planes are filled only for the stages that read them as images (buffer
-// visualisation, post-process materials) and are empty otherwise. World positions come back from the device depth
+// visualisation, post-process materials) and are empty otherwise, and custom depth and stencil are drawn only for
+// those stages too. World positions come back from the device depth
 // through ScreenToWorld.
 struct FGBuffer
 {
