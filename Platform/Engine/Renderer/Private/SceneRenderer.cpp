@@ -197,11 +197,23 @@ private:
 		if (bSame)
 		{
 			const int32 Offset = (Y - OutRect.Min.Y) * W + (X0 - OutRect.Min.X);
-			for (int32 K = 0; K < 4; ++K)
+			const float* Source[4] = {Planes[0]->GetData() + Offset, Planes[1]->GetData() + Offset, Planes[2]->GetData() + Offset, Planes[3]->GetData() + Offset};
+			int32 First = 0;
+#if defined(__x86_64__)
+			// Four pixels of the four planes at a time, transposed into four RGBA pixels.
+			for (; First + 4 <= Count; First += 4)
 			{
-				const float* Source = Planes[K]->GetData() + Offset;
-				for (int32 I = 0; I < Count; ++I) P[I * 4 + K] = Source[I];
+				__m128 R = _mm_loadu_ps(Source[0] + First), G = _mm_loadu_ps(Source[1] + First);
+				__m128 B = _mm_loadu_ps(Source[2] + First), A = _mm_loadu_ps(Source[3] + First);
+				_MM_TRANSPOSE4_PS(R, G, B, A);
+				_mm_storeu_ps(P + First * 4, R);
+				_mm_storeu_ps(P + First * 4 + 4, G);
+				_mm_storeu_ps(P + First * 4 + 8, B);
+				_mm_storeu_ps(P + First * 4 + 12, A);
 			}
+#endif
+			for (int32 K = 0; K < 4; ++K)
+				for (int32 I = First; I < Count; ++I) P[I * 4 + K] = Source[K][I];
 		}
 		else
 		{
