@@ -439,11 +439,14 @@ public:
 			const bool bMedian = R.run_type == Run::RT_Aggregate && R.aggregate_name == "median";
 			if (bMedian) Medians.insert(R.run_name.function_name);
 			if (bMedian || (R.run_type == Run::RT_Iteration && !Medians.count(R.run_name.function_name)))
+			{
 				Times[R.run_name.function_name] = R.GetAdjustedRealTime();
+				CpuTimes[R.run_name.function_name] = R.GetAdjustedCPUTime();
+			}
 		}
 		ConsoleReporter::ReportRuns(Runs);
 	}
-	std::map<std::string, double> Times;
+	std::map<std::string, double> Times, CpuTimes;
 	std::set<std::string> Medians;
 };
 } // namespace
@@ -469,9 +472,9 @@ int main(int argc, char** argv)
 		for (const FSize Size : Sizes)
 		{
 			benchmark::RegisterBenchmark(Name((std::string("SceneRenderer") + Suffix).c_str(), Size).c_str(), BM_SceneRenderer, Size, bRecording)
-				->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(1.0);
+				->Unit(benchmark::kMillisecond)->UseRealTime()->MeasureProcessCPUTime()->MinTime(1.0);
 			benchmark::RegisterBenchmark(Name((std::string("Llvmpipe") + Suffix).c_str(), Size).c_str(), BM_Llvmpipe, Size, bRecording)
-				->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(1.0);
+				->Unit(benchmark::kMillisecond)->UseRealTime()->MeasureProcessCPUTime()->MinTime(1.0);
 		}
 	FRatioReporter Reporter;
 	benchmark::RunSpecifiedBenchmarks(&Reporter);
@@ -483,7 +486,13 @@ int main(int argc, char** argv)
 		{
 			const double Ours = Reporter.Times[Name((std::string("SceneRenderer") + Suffix).c_str(), Size)];
 			const double Theirs = Reporter.Times[Name((std::string("Llvmpipe") + Suffix).c_str(), Size)];
-			if (Ours > 0 && Theirs > 0) std::printf("  %dx%d: %.2f ms against %.2f ms: %.2fx\n", Size.Width, Size.Height, Ours, Theirs, Ours / Theirs);
+			const std::string OursName = Name((std::string("SceneRenderer") + Suffix).c_str(), Size);
+			const std::string TheirsName = Name((std::string("Llvmpipe") + Suffix).c_str(), Size);
+			const double OursCpu = Reporter.CpuTimes[OursName], TheirsCpu = Reporter.CpuTimes[TheirsName];
+			// The CPU time of the whole process per frame says how much work each side does, whatever else runs.
+			if (Ours > 0 && Theirs > 0)
+				std::printf("  %dx%d: %.2f ms against %.2f ms: %.2fx (CPU time per frame %.1f ms against %.1f ms: %.2fx)\n", Size.Width, Size.Height, Ours,
+					Theirs, Ours / Theirs, OursCpu, TheirsCpu, TheirsCpu > 0 ? OursCpu / TheirsCpu : 0.0);
 		}
 	}
 	// The two pictures should agree (same triangles, same shading): their mean difference in display colour.
