@@ -173,23 +173,40 @@ void SceneStages::PrepareBasePass(const TArray<const FPrimitiveSceneProxy*>& Pri
 	TArray<FRasterInterpolants>& Interpolants = Input.Interpolants;
 	TArray<FRasterSection>& Sections = Input.Sections;
 	const double MinW = 1e-3;
+
+	// The render thread's scratch from view to view, bound here so the workers fill the render thread's arrays.
+	// A primitive's vertices are transformed once however many triangles share them; its sections' triangles are
+	// set up in chunks over the workers, each chunk into arrays of its own, joined in order afterwards, so the
+	// triangles come out in the order one loop would give them.
+	struct FPrimitiveSetup
+	{
+		const FStaticMeshRenderData* Mesh;
+		FMatrix LocalToWorld, NormalMatrix;
+		int32 FirstVertex;
+	};
+	struct FChunk
+	{
+		int32 Primitive, SectionIndex;
+		uint32 FirstIndex, NumTriangles;
+		TArray<FRasterTriangle> Triangles;
+		TArray<FRasterInterpolants> Interpolants;
+	};
+	static thread_local TArray<FPrimitiveSetup> RenderThreadPrimitives;
+	static thread_local TArray<FClipVertex> RenderThreadVertices;
+	static thread_local TArray<FChunk> RenderThreadChunks;
+	TArray<FPrimitiveSetup>& Setups = RenderThreadPrimitives;
+	TArray<FClipVertex>& Vertices = RenderThreadVertices;
+	TArray<FChunk>& Chunks = RenderThreadChunks;
+	constexpr uint32 ChunkTriangles = 64;
+	Setups.Reset();
+	int32 NumVertices = 0, NumChunks = 0;
+	uint32 NumSourceTriangles = 0;
 	for (const FPrimitiveSceneProxy* Proxy : Primitives)
 	{
 		const FStaticMeshRenderData* Mesh = Proxy->GetMeshData();
 		const FMatrix& LocalToWorld = Proxy->GetLocalToWorld();
-		const FMatrix NormalMatrix = LocalToWorld.Inverse().GetTransposed();
-		// Each vertex once, however many triangles share it.
-		static thread_local TArray<FClipVertex> Vertices;
-		Vertices.SetNumUninitialized(Mesh->Positions.Num());
-		for (int32 Index = 0; Index < Mesh->Positions.Num(); ++Index)
-		{
-			const FVector4 W4 = LocalToWorld.TransformPosition(Mesh->Positions[Index]);
-			const FVector World(W4.X, W4.Y, W4.Z);
-			Vertices[Index].Position = World;
-			Vertices[Index].Normal = Mesh->Normals.IsValidIndex(Index) ? FVector3f(NormalMatrix.TransformVector(Mesh->Normals[Index]).GetSafeNormal())
-				: FVector3f(0, 0, 0);
-			Vertices[Index].Clip = ViewProjection.TransformFVector4(FVector4(World, 1));
-		}
+		const int32 PrimitiveIndex = Setups.Add(FPrimitiveSetup{Mesh, LocalToWorld, LocalToWorld.Inverse().GetTransposed(), NumVertices});
+		NumVertices += Mesh->Positions.Num();
 		for (int32 S = 0; S < Mesh->Sections.Num(); ++S)
 		{
 			const FMaterialRenderProxy* MaterialProxy = Proxy->GetSectionMaterial(S);
@@ -199,30 +216,69 @@ void SceneStages::PrepareBasePass(const TArray<const FPrimitiveSceneProxy*>& Pri
 			Section.Stencil = float(Proxy->GetCustomDepthStencilValue());
 			const int32 SectionIndex = Sections.Add(Section);
 			const FStaticMeshRenderData::FSection& MeshSection = Mesh->Sections[S];
-			for (uint32 T = 0; T < MeshSection.NumTriangles; ++T)
+			for (uint32 First = 0; First < MeshSection.NumTriangles; First += ChunkTriangles)
 			{
-				FClipVertex Poly[3], Clipped[5];
-				for (int32 K = 0; K < 3; ++K) Poly[K] = Vertices[Mesh->Indices[MeshSection.FirstIndex + T * 3 + K]];
-				const int32 Count = ClipNear(Poly, Clipped, MinW);
-				for (int32 K = 1; K + 1 < Count; ++K)
-				{
-					const FClipVertex* V[3] = {&Clipped[0], &Clipped[K], &Clipped[K + 1]};
-					FRasterTriangle Tri;
-					for (int32 J = 0; J < 3; ++J)
-					{
-						const double InvW = 1.0 / V[J]->Clip.W;
-						Tri.X[J] = float((V[J]->Clip.X * InvW * 0.5 + 0.5) * W + Jitter.X);
-						Tri.Y[J] = float((0.5 - V[J]->Clip.Y * InvW * 0.5) * H + Jitter.Y);
-						Tri.Z[J] = float(V[J]->Clip.Z * InvW);
-						Tri.InvW[J] = float(InvW);
-					}
-					Tri.Section = SectionIndex;
-					Triangles.Add(Tri);
-					Interpolants.AddUninitialized();
-					SetupInterpolants(Interpolants.Last(), Tri, V);
-				}
+				if (NumChunks == Chunks.Num()) Chunks.AddDefaulted();
+				FChunk& Chunk = Chunks[NumChunks++];
+				Chunk.Primitive = PrimitiveIndex;
+				Chunk.SectionIndex = SectionIndex;
+				Chunk.FirstIndex = MeshSection.FirstIndex + First * 3;
+				Chunk.NumTriangles = FMath::Min(ChunkTriangles, MeshSection.NumTriangles - First);
+				NumSourceTriangles += Chunk.NumTriangles;
 			}
 		}
+	}
+	// A small scene is set up on this thread: waking the workers would cost more.
+	const bool bSmall = NumSourceTriangles < 4 * ChunkTriangles;
+	Vertices.SetNumUninitialized(NumVertices);
+	RenderParallel::ParallelFor(Setups.Num(), [&](int32 P) {
+		const FPrimitiveSetup& Setup = Setups[P];
+		const FStaticMeshRenderData* Mesh = Setup.Mesh;
+		for (int32 Index = 0; Index < Mesh->Positions.Num(); ++Index)
+		{
+			FClipVertex& Vertex = Vertices[Setup.FirstVertex + Index];
+			const FVector4 W4 = Setup.LocalToWorld.TransformPosition(Mesh->Positions[Index]);
+			const FVector World(W4.X, W4.Y, W4.Z);
+			Vertex.Position = World;
+			Vertex.Normal = Mesh->Normals.IsValidIndex(Index) ? FVector3f(Setup.NormalMatrix.TransformVector(Mesh->Normals[Index]).GetSafeNormal())
+				: FVector3f(0, 0, 0);
+			Vertex.Clip = ViewProjection.TransformFVector4(FVector4(World, 1));
+		}
+	}, bSmall ? FMath::Max(1, Setups.Num()) : 1);
+	RenderParallel::ParallelFor(NumChunks, [&](int32 C) {
+		FChunk& Chunk = Chunks[C];
+		Chunk.Triangles.Reset();
+		Chunk.Interpolants.Reset();
+		const FPrimitiveSetup& Setup = Setups[Chunk.Primitive];
+		const FClipVertex* PrimitiveVertices = Vertices.GetData() + Setup.FirstVertex;
+		for (uint32 T = 0; T < Chunk.NumTriangles; ++T)
+		{
+			FClipVertex Poly[3], Clipped[5];
+			for (int32 K = 0; K < 3; ++K) Poly[K] = PrimitiveVertices[Setup.Mesh->Indices[Chunk.FirstIndex + T * 3 + K]];
+			const int32 Count = ClipNear(Poly, Clipped, MinW);
+			for (int32 K = 1; K + 1 < Count; ++K)
+			{
+				const FClipVertex* V[3] = {&Clipped[0], &Clipped[K], &Clipped[K + 1]};
+				FRasterTriangle Tri;
+				for (int32 J = 0; J < 3; ++J)
+				{
+					const double InvW = 1.0 / V[J]->Clip.W;
+					Tri.X[J] = float((V[J]->Clip.X * InvW * 0.5 + 0.5) * W + Jitter.X);
+					Tri.Y[J] = float((0.5 - V[J]->Clip.Y * InvW * 0.5) * H + Jitter.Y);
+					Tri.Z[J] = float(V[J]->Clip.Z * InvW);
+					Tri.InvW[J] = float(InvW);
+				}
+				Tri.Section = Chunk.SectionIndex;
+				Chunk.Triangles.Add(Tri);
+				Chunk.Interpolants.AddUninitialized();
+				SetupInterpolants(Chunk.Interpolants.Last(), Tri, V);
+			}
+		}
+	}, bSmall ? FMath::Max(1, NumChunks) : 1);
+	for (int32 C = 0; C < NumChunks; ++C)
+	{
+		Triangles.Append(Chunks[C].Triangles);
+		Interpolants.Append(Chunks[C].Interpolants);
 	}
 	const int32 NumBands = Input.NumBands(H);
 	Rasterizer::Bin(Triangles, FBasePassInput::BandRows, NumBands, [](int32) { return true; }, Input.BinStart, Input.BinTriangles);
