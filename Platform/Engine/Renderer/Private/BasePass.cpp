@@ -308,7 +308,7 @@ void SceneStages::RenderBasePass(const FBasePassInput& Input, FGBuffer& G, Rende
 	if (Rows.IsAll())
 	{
 		RenderParallel::ParallelFor(Input.NumBands(H), [&](int32 Band) {
-			RenderBasePass(Input, G, RenderParallel::FRows::Band(Band * FBasePassInput::BandRows, (Band + 1) * FBasePassInput::BandRows));
+			RenderBasePass(Input, G, FBasePassInput::RowsOfBand(Band));
 		}, 1);
 		return;
 	}

@@ -4,6 +4,7 @@
 
 #include "CoreMinimal.h"
 #include "Materials/MaterialRenderProxy.h"
+#include "RenderParallel.h"
 #include "SceneView.h"
 
 #include <memory>
@@ -90,6 +91,7 @@ struct FBasePassInput
 	FVector ViewOrigin, ViewForward;
 
 	int32 NumBands(int32 Height) const { return (Height + BandRows - 1) / BandRows; }
+	static RenderParallel::FRows RowsOfBand(int32 Band) { return RenderParallel::FRows::Band(Band * BandRows, (Band + 1) * BandRows); }
 	// Empties the arrays, keeping their memory for the next view.
 	void Reset();
 };

@@ -331,7 +331,7 @@ void RenderView(FFamilySnapshot& Snapshot, FViewSnapshot& V, FRDGBuilder& GraphB
 	const bool bWriteInBands = bOutputInBands && Output.IsRowLocal();
 	auto ForEachBand = [&](auto&& Body) {
 		RenderParallel::ParallelFor(Buffers.BasePass.NumBands(G.Height), [&](int32 Band) {
-			Body(RenderParallel::FRows::Band(Band * FBasePassInput::BandRows, (Band + 1) * FBasePassInput::BandRows));
+			Body(FBasePassInput::RowsOfBand(Band));
 		}, 1);
 	};
 	if (bColorNeedsWholeGBuffer) SceneStages::RenderBasePass(Buffers.BasePass, G);
@@ -365,7 +365,7 @@ void RenderView(FFamilySnapshot& Snapshot, FViewSnapshot& V, FRDGBuilder& GraphB
 		Output.Prepare(Buffers.AntiAliased, V.OutputRect, Target, bDisplayEncode);
 		const bool bRowLocal = Output.IsRowLocal();
 		RenderParallel::ParallelFor(Buffers.BasePass.NumBands(Color.Height), [&](int32 Band) {
-			const RenderParallel::FRows Rows = RenderParallel::FRows::Band(Band * FBasePassInput::BandRows, (Band + 1) * FBasePassInput::BandRows);
+			const RenderParallel::FRows Rows = FBasePassInput::RowsOfBand(Band);
 			SceneStages::ApplyAntiAliasing(AAPass, Color, Buffers.AntiAliased, Rows);
 			if (bRowLocal) Output.Write(Rows);
 		}, 1);
