@@ -1,13 +1,14 @@
 // One frame of the demo level seen from its player camera, lit (G-buffer, lights, tone curve, into a FloatRGBA
 // render target), at 1280 x 720 and 1920 x 1080, against Mesa's software rasteriser (llvmpipe through OSMesa)
-// drawing the same triangles with the same lights per pixel (Blinn-Phong, sky, filmic curve, sRGB) at the same size
-// and thread count, in the same run. Two frames each: the plain lit frame without anti-aliasing, and the frame a
-// camera recording asks for (temporal anti-aliasing with a view state, the tone-curved picture into a half-float
-// target). For the second, llvmpipe draws the scene into a half-float texture and then runs the same temporal pass
-// as a full-screen shader: the 3 x 3 neighbourhood's bounds clamp the previous history, which moves towards the
-// current colour and is written out both as the picture and as the next history, so both sides do the same work.
-// Run it under `taskset -c 0-7` to measure on 8 cores: the renderer's pool and llvmpipe both follow the process's
-// CPU set.
+// drawing the same triangles with the same lights per pixel (Blinn-Phong, sky and its reflection, filmic curve,
+// sRGB) at the same size and thread count, in the same run. Two frames each: the plain lit frame without
+// anti-aliasing, and the frame a camera recording asks for (temporal anti-aliasing with a view state, the eye's
+// adaptation, the tone-curved picture into a half-float target). For the second, llvmpipe draws the scene into a
+// half-float texture and then runs the same temporal pass as a full-screen shader: the 3 x 3 neighbourhood's bounds
+// clamp the previous history, which moves towards the current colour and is written out both as the picture and as
+// the next history, so both sides do the same work but for the eye's adaptation, which only our side measures (a
+// sampled average of the picture: the ratio errs against us). Run it under `taskset -c 0-7` to measure on 8 cores:
+// the renderer's pool and llvmpipe both follow the process's CPU set.
 #include "Camera/CameraActor.h"
 #include "Camera/CameraComponent.h"
 #include "CanvasTypes.h"
@@ -92,12 +93,17 @@ FDemo& Demo()
 }
 
 // One frame of the player camera's view into Resource, finished when this returns. With a view state, the
-// frame a camera recording renders: temporal anti-aliasing, accumulated in the state, and the tone-curved picture.
+// frame a camera recording renders: temporal anti-aliasing, accumulated in the state, the eye's adaptation and
+// the tone-curved picture.
 void RenderFrame(FDemo& D, FSize Size, FTextureRenderTargetResource* Resource, FSceneViewStateInterface* State = nullptr)
 {
 	IRendererModule& Renderer = FModuleManager::Get().LoadModuleChecked<IRendererModule>(TEXT("Renderer"));
 	{
-		FSceneViewFamilyContext Family(FSceneViewFamily::ConstructionValues(Resource, D.World->Scene, FEngineShowFlags(ESFIM_Game))
+		// The plain frame's exposure stays at the bias, as llvmpipe's: the eye's adaptation (a sampled average before
+		// the curve) is left out of it. The recording frame adapts, as a camera recording does.
+		FEngineShowFlags Flags(ESFIM_Game);
+		Flags.SetEyeAdaptation(State != nullptr);
+		FSceneViewFamilyContext Family(FSceneViewFamily::ConstructionValues(Resource, D.World->Scene, Flags)
 			.SetTime(D.World->GetTime()).SetRealtimeUpdate(true));
 		Family.ViewMode = VMI_Lit;
 		if (State) Family.SceneCaptureSource = SCS_FinalToneCurveHDR;
@@ -150,6 +156,35 @@ void main()
 	gl_Position = vec4(Clip.x, Clip.y, 2.0 * Clip.z - Clip.w, Clip.w);
 }
 )";
+// The sky where nothing is drawn: one triangle over the whole screen at the cleared depth, so only empty pixels
+// pass the depth test; each finds its view ray's height through the inverse of the view-projection.
+const char* SkyVertexShader = R"(#version 130
+void main()
+{
+	gl_Position = vec4(float((gl_VertexID & 1) * 4 - 1), float((gl_VertexID >> 1) * 4 - 1), -1.0, 1.0);
+}
+)";
+const char* SkyFragmentShader = R"(#version 130
+uniform mat4 ScreenToWorld;
+uniform vec2 Size;
+uniform vec3 Zenith, Horizon, Ground;
+out vec4 Color;
+vec3 Filmic(vec3 X)
+{
+	X = max(X, 0.0);
+	float M = max(X.r, max(X.g, X.b)), Gain = (2.51 * M + 0.03) / (M * (2.43 * M + 0.59) + 0.14);
+	return X * (M * Gain > 1.0 ? 1.0 / M : Gain);
+}
+vec3 ToSRGB(vec3 L) { return mix(L * 12.92, 1.055 * pow(L, vec3(1.0 / 2.4)) - 0.055, step(0.0031308, L)); }
+void main()
+{
+	vec2 Ndc = gl_FragCoord.xy / Size * 2.0 - 1.0;
+	vec4 Near = ScreenToWorld * vec4(Ndc, 1.0, 1.0), Far = ScreenToWorld * vec4(Ndc, 0.5, 1.0);
+	float Z = normalize(Far.xyz / Far.w - Near.xyz / Near.w).z;
+	vec3 Sky = Horizon + (Zenith - Horizon) * sqrt(max(Z, 0.0)) + (Ground - Horizon) * min(1.0, max(-Z, 0.0) * 6.0);
+	Color = vec4(ToSRGB(Filmic(Sky)), 1.0);
+}
+)";
 const char* FragmentShader = R"(#version 130
 uniform vec3 Eye;
 uniform int NumLights;
@@ -158,7 +193,17 @@ uniform vec3 LightColor[4]; uniform vec3 LowerColor[4]; uniform vec3 LightPositi
 uniform float Radius[4]; uniform float SpecularScale[4];
 in vec3 WorldPosition; in vec3 WorldNormal; in vec3 Base; in vec3 MRS;
 out vec4 Color;
-vec3 Filmic(vec3 X) { X = max(X, 0.0); return min(vec3(1.0), (X * (2.51 * X + 0.03)) / (X * (2.43 * X + 0.59) + 0.14)); }
+vec3 Filmic(vec3 X)
+{
+	X = max(X, 0.0);
+	float M = max(X.r, max(X.g, X.b)), Gain = (2.51 * M + 0.03) / (M * (2.43 * M + 0.59) + 0.14);
+	return X * (M * Gain > 1.0 ? 1.0 / M : Gain);
+}
+vec3 Dome(int I, float Z)
+{
+	vec3 Horizon = 0.5 * (LightColor[I] + dot(LightColor[I], vec3(0.2126, 0.7152, 0.0722)));
+	return Horizon + (LightColor[I] - Horizon) * sqrt(max(Z, 0.0)) + (LowerColor[I] - Horizon) * min(1.0, max(-Z, 0.0) * 6.0);
+}
 vec3 ToSRGB(vec3 L) { return mix(L * 12.92, 1.055 * pow(L, vec3(1.0 / 2.4)) - 0.055, step(0.0031308, L)); }
 void main()
 {
@@ -172,7 +217,7 @@ void main()
 		if (Kind[I] == 2)
 		{
 			vec3 Sky = mix(LowerColor[I], LightColor[I], N.z * 0.5 + 0.5);
-			C += Diffuse * Sky + SpecularColor * Sky * 0.25;
+			C += Diffuse * Sky + SpecularColor * mix(Dome(I, reflect(-V, N).z), Sky, Rough * Rough);
 			continue;
 		}
 		vec3 L = -LightDirection[I];
@@ -270,8 +315,9 @@ struct FMesaFrame
 {
 	OSMesaContext Context = nullptr;
 	std::vector<float> Pixels;
-	GLuint Program = 0, Buffer = 0;
+	GLuint Program = 0, SkyProgram = 0, Buffer = 0;
 	GLsizei NumVertices = 0;
+	bool bSky = false;
 	// The recording frame's targets: the scene in a half-float texture with its depth, and two histories that
 	// take turns being read and written, each written beside the output picture.
 	bool bTemporal = false;
@@ -285,6 +331,7 @@ struct FMesaFrame
 		Pixels.resize(size_t(Size.Width) * Size.Height * 4);
 		OSMesaMakeCurrent(Context, Pixels.data(), GL_FLOAT, Size.Width, Size.Height);
 		Program = BuildProgram(VertexShader, FragmentShader, {"Position", "Normal", "BaseColor", "Surface"}, {"Color"});
+		SkyProgram = BuildProgram(SkyVertexShader, SkyFragmentShader, {}, {"Color"});
 		glUseProgram(Program);
 
 		// The triangles the renderer draws, in world space, with their material inputs per corner.
@@ -344,6 +391,22 @@ struct FMesaFrame
 			++Count;
 		}
 		glUniform1i(glGetUniformLocation(Program, "NumLights"), Count);
+		for (const FLightSceneProxy* Light : Scene.GetLights_RenderThread())
+		{
+			if (Light->Kind != ELightKind::Sky || bSky) continue;
+			bSky = true;
+			glUseProgram(SkyProgram);
+			const FMatrix ScreenToWorld = ViewProjection.Inverse();
+			for (int32 R = 0; R < 4; ++R)
+				for (int32 C = 0; C < 4; ++C) Matrix[R * 4 + C] = float(ScreenToWorld.M[R][C]);
+			glUniformMatrix4fv(glGetUniformLocation(SkyProgram, "ScreenToWorld"), 1, GL_FALSE, Matrix);
+			glUniform2f(glGetUniformLocation(SkyProgram, "Size"), float(Size.Width), float(Size.Height));
+			const FLinearColor Up = Light->Color, Low = Light->LowerColor;
+			const float Luma = 0.2126f * Up.R + 0.7152f * Up.G + 0.0722f * Up.B;
+			glUniform3f(glGetUniformLocation(SkyProgram, "Zenith"), Up.R, Up.G, Up.B);
+			glUniform3f(glGetUniformLocation(SkyProgram, "Horizon"), 0.5f * (Up.R + Luma), 0.5f * (Up.G + Luma), 0.5f * (Up.B + Luma));
+			glUniform3f(glGetUniformLocation(SkyProgram, "Ground"), Low.R, Low.G, Low.B);
+		}
 		glViewport(0, 0, Size.Width, Size.Height);
 		glEnable(GL_DEPTH_TEST);
 		glDepthFunc(GL_GREATER);
@@ -396,7 +459,15 @@ struct FMesaFrame
 			glEnable(GL_DEPTH_TEST);
 		}
 		glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+		glUseProgram(Program);
+		glDepthFunc(GL_GREATER);
 		glDrawArrays(GL_TRIANGLES, 0, NumVertices);
+		if (bSky)
+		{
+			glUseProgram(SkyProgram);
+			glDepthFunc(GL_EQUAL);
+			glDrawArrays(GL_TRIANGLES, 0, 3);
+		}
 		if (bTemporal)
 		{
 			const int32 Read = Frame & 1;

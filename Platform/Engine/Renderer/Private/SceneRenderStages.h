@@ -19,8 +19,8 @@ void PrepareBasePass(const TArray<const FPrimitiveSceneProxy*>& Primitives, cons
 // Base pass, second half: rasterises the rows into the G-buffer (and custom depth/stencil). A band of rows must
 // start on a multiple of FBasePassInput::BandRows.
 void RenderBasePass(const FBasePassInput& Input, FGBuffer& GBuffer, RenderParallel::FRows Rows = RenderParallel::FRows::All());
-// Lighting / unlit / buffer visualisation into linear scene colour. Reads any row of the G-buffer, so a band of
-// rows needs the whole G-buffer done (the overview tiles).
+// Lighting / unlit / buffer visualisation into linear scene colour. A band of rows reads the same rows of the
+// G-buffer, but for the buffer overview, whose tiles read all of it.
 void RenderSceneColor(const FGBuffer& GBuffer, const FSceneInterface& Scene, const FSceneViewFamily& Family, const FSceneView& View, FColorPlanes& Out,
 	RenderParallel::FRows Rows = RenderParallel::FRows::All());
 // The post-process materials of one location, in priority order, at their weights; each row reads its own row only.
@@ -30,6 +30,12 @@ void ApplyPostProcessMaterials(const TArray<FRenderPostMaterial>& Materials, boo
 // picture stays linear in [0, 1] (for a half-float target that nothing reads as display colour before the output).
 void ApplyToneCurve(const FSceneViewFamily& Family, float Exposure, const FLinearColor& Tint, bool bDisplayEncode, FColorPlanes& Color,
 	RenderParallel::FRows Rows = RenderParallel::FRows::All());
+// Whether the family's flags put the picture through the tone curve.
+bool AppliesToneCurve(const FSceneViewFamily& Family);
+// The eye's adaptation to a whole picture of linear scene colour (before the curve): the exposure that brings its
+// log-average luminance to middle grey, within the eye's range. Where the curve runs with automatic exposure, the
+// picture's exposure is the bias times this; without the curve the picture shows the light values as they are.
+float MeasureAdaptedExposure(const FColorPlanes& Color);
 // Buffer visualisations, without a tone curve: clamped to [0, 1] and, with bDisplayEncode, display-encoded.
 void EncodeForDisplay(FColorPlanes& Color, bool bDisplayEncode, RenderParallel::FRows Rows = RenderParallel::FRows::All());
 

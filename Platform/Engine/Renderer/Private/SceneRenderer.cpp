@@ -312,16 +312,22 @@ void RenderView(FFamilySnapshot& Snapshot, FViewSnapshot& V, FRDGBuilder& GraphB
 	const bool bDisplayEncode = Target.GetFormat() != PF_FloatRGBA || TonemapCallbacks.Num() > 0 || bAfterTonemapMaterials || AA != AAM_None;
 	const bool bCallbacks = TonemapCallbacks.Num() > 0;
 	const bool bAntiAliasing = AA != AAM_None;
-	// Every stage up to the anti-aliasing reads its own row of the ones before (the buffer overview reads the whole
-	// G-buffer, the tonemap callbacks the whole picture), so one loop over bands runs them back to back while a
-	// band's rows are in cache; the anti-aliasing reads the rows around its own and follows in a loop of its own.
+	// Every stage up to the anti-aliasing reads its own row of the ones before (but the buffer overview, which reads
+	// the whole G-buffer, the eye's adaptation, which measures the whole picture before the curve, and the tonemap
+	// callbacks, which take the whole picture), so loops over bands run them back to back while a band's rows are
+	// in cache; the anti-aliasing reads the rows around its own and follows in a loop of its own.
 	const bool bColorNeedsWholeGBuffer = Family.ViewMode == VMI_VisualizeBuffer;
+	const bool bAdapt = Family.ViewMode != VMI_VisualizeBuffer && V.bAutoExposure && SceneStages::AppliesToneCurve(Family);
 	FOutputPass& Output = Buffers.Output;
-	auto ColorStages = [&](RenderParallel::FRows Rows) {
+	auto LightStages = [&](RenderParallel::FRows Rows) {
+		if (!bColorNeedsWholeGBuffer) SceneStages::RenderBasePass(Buffers.BasePass, G, Rows);
 		SceneStages::RenderSceneColor(G, *Snapshot.Scene, Family, View, Color, Rows);
 		if (bPostProcessing) SceneStages::ApplyPostProcessMaterials(V.Materials, true, G, Color, View.WorldToMetersScale, Rows);
+	};
+	float Exposure = V.Exposure;
+	auto ToneStages = [&](RenderParallel::FRows Rows) {
 		if (Family.ViewMode == VMI_VisualizeBuffer) SceneStages::EncodeForDisplay(Color, bDisplayEncode, Rows);
-		else SceneStages::ApplyToneCurve(Family, V.Exposure, View.FinalPostProcessSettings.SceneColorTint, bDisplayEncode, Color, Rows);
+		else SceneStages::ApplyToneCurve(Family, Exposure, View.FinalPostProcessSettings.SceneColorTint, bDisplayEncode, Color, Rows);
 	};
 	auto AfterTonemap = [&](RenderParallel::FRows Rows) {
 		if (bPostProcessing) SceneStages::ApplyPostProcessMaterials(V.Materials, false, G, Color, View.WorldToMetersScale, Rows);
@@ -334,14 +340,26 @@ void RenderView(FFamilySnapshot& Snapshot, FViewSnapshot& V, FRDGBuilder& GraphB
 			Body(FBasePassInput::RowsOfBand(Band));
 		}, 1);
 	};
-	if (bColorNeedsWholeGBuffer) SceneStages::RenderBasePass(Buffers.BasePass, G);
-	ForEachBand([&](RenderParallel::FRows Rows) {
-		if (!bColorNeedsWholeGBuffer) SceneStages::RenderBasePass(Buffers.BasePass, G, Rows);
-		ColorStages(Rows);
+	auto FinishStages = [&](RenderParallel::FRows Rows) {
+		ToneStages(Rows);
 		if (bCallbacks) return;
 		AfterTonemap(Rows);
 		if (bWriteInBands) Output.Write(Rows);
-	});
+	};
+	if (bColorNeedsWholeGBuffer) SceneStages::RenderBasePass(Buffers.BasePass, G);
+	if (bAdapt)
+	{
+		ForEachBand(LightStages);
+		Exposure *= SceneStages::MeasureAdaptedExposure(Color);
+		ForEachBand(FinishStages);
+	}
+	else
+	{
+		ForEachBand([&](RenderParallel::FRows Rows) {
+			LightStages(Rows);
+			FinishStages(Rows);
+		});
+	}
 
 	// The tonemap pass: the subscribed callbacks run after it, and the chain continues with what they return.
 	if (bCallbacks)
@@ -432,8 +450,8 @@ void FSceneRenderer::BeginRenderingViewFamily(FCanvas* Canvas, FSceneViewFamily*
 		V.RenderSize = FIntPoint(FMath::Max(1, FMath::RoundToInt(View->UnscaledViewRect.Width() * Snapshot->ResolutionFraction)),
 			FMath::Max(1, FMath::RoundToInt(View->UnscaledViewRect.Height() * Snapshot->ResolutionFraction)));
 		const FPostProcessSettings& Settings = View->FinalPostProcessSettings;
-		const bool bManual = Settings.AutoExposureMethod == AEM_Manual || !ViewFamily->EngineShowFlags.EyeAdaptation;
-		V.Exposure = std::pow(2.0f, Settings.AutoExposureBias) * (bManual ? 1.0f : 1.0f);
+		V.Exposure = std::pow(2.0f, Settings.AutoExposureBias);
+		V.bAutoExposure = Settings.AutoExposureMethod != AEM_Manual && ViewFamily->EngineShowFlags.EyeAdaptation;
 		for (const FWeightedBlendable& Blendable : Settings.WeightedBlendables.Array)
 		{
 			const UMaterialInterface* Material = Cast<UMaterialInterface>(Blendable.Object);

@@ -10,6 +10,8 @@ struct CORE_API FPlatformMisc
 	static void SetEnvironmentVar(const TCHAR* VariableName, const TCHAR* Value);
 	static void RequestExit(bool bForce);
 	static int32 NumberOfCores();
+	// The size of the disk that holds InPath and the bytes on it this process may still write.
+	static bool GetDiskTotalAndFreeSpace(const FString& InPath, uint64& TotalNumberOfBytes, uint64& NumberOfFreeBytes);
 	static const TCHAR* GetPlatformName() { return TEXT("Windows"); }
 	// The device's description, "<make>|<model>": this machine's CPU vendor and model name, unless the command
 	// line's "-DeviceMakeAndModel=" or the Engine configuration's [PlatformMisc] DeviceMakeAndModel names another.
