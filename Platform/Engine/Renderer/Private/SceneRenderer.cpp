@@ -21,6 +21,7 @@
 #endif
 
 #include <algorithm>
+#include <cstring>
 #include <mutex>
 
 namespace
@@ -190,7 +191,9 @@ private:
 	{
 		const int32 W = Color->Width, H = Color->Height, Count = X1 - X0;
 		const TArray<float>* Planes[4] = {&Color->R, &Color->G, &Color->B, &Color->A};
-		// The row as interleaved RGBA floats, display-encoded.
+		// Half-float targets take linear colour: a display-encoded picture is decoded on the way.
+		const bool bDecode = Format == PF_FloatRGBA && bDisplayEncoded;
+		// The row as interleaved RGBA floats.
 		thread_local TArray<float> Pixels;
 		Pixels.SetNumUninitialized(Count * 4);
 		float* P = Pixels.GetData();
@@ -198,6 +201,19 @@ private:
 		{
 			const int32 Offset = (Y - OutRect.Min.Y) * W + (X0 - OutRect.Min.X);
 			const float* Source[4] = {Planes[0]->GetData() + Offset, Planes[1]->GetData() + Offset, Planes[2]->GetData() + Offset, Planes[3]->GetData() + Offset};
+			if (bDecode)
+			{
+				// Decoded a plane's row at a time, before the rows are interleaved.
+				thread_local TArray<float> Decoded;
+				Decoded.SetNumUninitialized(Count * 3);
+				for (int32 K = 0; K < 3; ++K)
+				{
+					float* Row = Decoded.GetData() + K * Count;
+					std::memcpy(Row, Source[K], sizeof(float) * size_t(Count));
+					DisplayEncoding::Decoder().LookupSpan(Row, Count);
+					Source[K] = Row;
+				}
+			}
 			int32 First = 0;
 #if defined(__x86_64__)
 			// Four pixels of the four planes at a time, transposed into four RGBA pixels.
@@ -238,7 +254,7 @@ private:
 		if (Format == PF_FloatRGBA)
 		{
 			const DisplayEncoding::FTable& Decoder = DisplayEncoding::Decoder();
-			for (int32 I = 0; I < Count && bDisplayEncoded; ++I)
+			for (int32 I = 0; I < Count && bDecode && !bSame; ++I)
 			{
 				P[I * 4 + 0] = Decoder.Lookup(P[I * 4 + 0]);
 				P[I * 4 + 1] = Decoder.Lookup(P[I * 4 + 1]);
