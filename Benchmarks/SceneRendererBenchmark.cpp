@@ -1,7 +1,13 @@
 // One frame of the demo level seen from its player camera, lit (G-buffer, lights, tone curve, into a FloatRGBA
 // render target), at 1280 x 720 and 1920 x 1080, against Mesa's software rasteriser (llvmpipe through OSMesa)
 // drawing the same triangles with the same lights per pixel (Blinn-Phong, sky and its reflection, filmic curve,
-// sRGB) at the same size and thread count, in the same run. Run it under `taskset -c 0-7` to measure on 8 cores:
+// sRGB) at the same size and thread count, in the same run. Two frames each: the plain lit frame without
+// anti-aliasing, and the frame a camera recording asks for (temporal anti-aliasing with a view state, the eye's
+// adaptation, the tone-curved picture into a half-float target). For the second, llvmpipe draws the scene into a
+// half-float texture and then runs the same temporal pass as a full-screen shader: the 3 x 3 neighbourhood's bounds
+// clamp the previous history, which moves towards the current colour and is written out both as the picture and as
+// the next history, so both sides do the same work but for the eye's adaptation, which only our side measures (a
+// sampled average of the picture: the ratio errs against us). Run it under `taskset -c 0-7` to measure on 8 cores:
 // the renderer's pool and llvmpipe both follow the process's CPU set.
 #include "Camera/CameraActor.h"
 #include "Camera/CameraComponent.h"
@@ -32,12 +38,15 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <initializer_list>
 #include <map>
 #include <memory>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace
@@ -83,23 +92,28 @@ FDemo& Demo()
 	return D;
 }
 
-// One frame of the player camera's view into Resource, finished when this returns.
-void RenderFrame(FDemo& D, FSize Size, FTextureRenderTargetResource* Resource)
+// One frame of the player camera's view into Resource, finished when this returns. With a view state, the
+// frame a camera recording renders: temporal anti-aliasing, accumulated in the state, the eye's adaptation and
+// the tone-curved picture.
+void RenderFrame(FDemo& D, FSize Size, FTextureRenderTargetResource* Resource, FSceneViewStateInterface* State = nullptr)
 {
 	IRendererModule& Renderer = FModuleManager::Get().LoadModuleChecked<IRendererModule>(TEXT("Renderer"));
 	{
-		// Exposure stays at the bias on both sides: the eye's adaptation (a sampled average before the curve) is left out.
+		// The plain frame's exposure stays at the bias, as llvmpipe's: the eye's adaptation (a sampled average before
+		// the curve) is left out of it. The recording frame adapts, as a camera recording does.
 		FEngineShowFlags Flags(ESFIM_Game);
-		Flags.SetEyeAdaptation(false);
+		Flags.SetEyeAdaptation(State != nullptr);
 		FSceneViewFamilyContext Family(FSceneViewFamily::ConstructionValues(Resource, D.World->Scene, Flags)
 			.SetTime(D.World->GetTime()).SetRealtimeUpdate(true));
 		Family.ViewMode = VMI_Lit;
+		if (State) Family.SceneCaptureSource = SCS_FinalToneCurveHDR;
 		FSceneViewInitOptions Options;
 		static_cast<FSceneViewProjectionData&>(Options) = D.Projection(Size);
 		Options.ViewFamily = &Family;
+		Options.SceneViewStateInterface = State;
 		FSceneView* View = new FSceneView(Options);
 		Family.Views.Add(View);
-		View->AntiAliasingMethod = AAM_None;
+		View->AntiAliasingMethod = State ? AAM_TSR : AAM_None;
 		View->StartFinalPostprocessSettings(D.Camera.Location);
 		View->EndFinalPostprocessSettings(Options);
 		FCanvas Canvas(Resource, nullptr, D.World, GMaxRHIFeatureLevel);
@@ -116,11 +130,15 @@ UTextureRenderTarget2D* MakeTarget(FSize Size)
 	return Target;
 }
 
-void BM_SceneRenderer(benchmark::State& State, FSize Size)
+void BM_SceneRenderer(benchmark::State& State, FSize Size, bool bRecording)
 {
 	FDemo& D = Demo();
 	UTextureRenderTarget2D* Target = MakeTarget(Size);
-	for (auto _ : State) RenderFrame(D, Size, Target->GameThread_GetRenderTargetResource());
+	FSceneViewStateReference ViewState;
+	if (bRecording) ViewState.Allocate(GMaxRHIFeatureLevel);
+	for (auto _ : State) RenderFrame(D, Size, Target->GameThread_GetRenderTargetResource(), ViewState.GetReference());
+	FlushRenderingCommands();
+	ViewState.Destroy();
 	Target->RemoveFromRoot();
 	State.counters["threads"] = RenderParallel::GetNumWorkers();
 }
@@ -222,6 +240,77 @@ void main()
 }
 )";
 
+// The temporal pass of the recording frame, over the whole screen: one triangle that covers it.
+const char* FullScreenVertexShader = R"(#version 130
+void main()
+{
+	gl_Position = vec4(float((gl_VertexID & 1) * 4 - 1), float((gl_VertexID >> 1) * 4 - 1), 0.0, 1.0);
+}
+)";
+const char* TemporalFragmentShader = R"(#version 130
+uniform sampler2D Current;
+uniform sampler2D History;
+uniform float Alpha;
+out vec4 Color;
+out vec4 NextHistory;
+vec3 ToLinear(vec3 C) { return mix(C / 12.92, pow((C + 0.055) / 1.055, vec3(2.4)), step(0.04045, C)); }
+void main()
+{
+	ivec2 P = ivec2(gl_FragCoord.xy), Last = textureSize(Current, 0) - 1;
+	vec4 C = texelFetch(Current, P, 0);
+	vec3 Lo = C.rgb, Hi = C.rgb;
+	for (int DY = -1; DY <= 1; ++DY)
+		for (int DX = -1; DX <= 1; ++DX)
+		{
+			vec3 V = texelFetch(Current, clamp(P + ivec2(DX, DY), ivec2(0), Last), 0).rgb;
+			Lo = min(Lo, V);
+			Hi = max(Hi, V);
+		}
+	vec3 Previous = clamp(texelFetch(History, P, 0).rgb, Lo, Hi);
+	vec3 Value = Previous + (C.rgb - Previous) * Alpha;
+	NextHistory = vec4(Value, 1.0);
+	Color = vec4(ToLinear(Value), C.a);
+}
+)";
+
+GLuint BuildProgram(const char* VertexSource, const char* FragmentSource, std::initializer_list<const char*> Attributes,
+	std::initializer_list<const char*> Outputs)
+{
+	const GLuint Program = glCreateProgram();
+	for (const auto& [Kind, Source] : {std::pair{GL_VERTEX_SHADER, VertexSource}, std::pair{GL_FRAGMENT_SHADER, FragmentSource}})
+	{
+		const GLuint Shader = glCreateShader(Kind);
+		glShaderSource(Shader, 1, &Source, nullptr);
+		glCompileShader(Shader);
+		GLint Ok = 0;
+		glGetShaderiv(Shader, GL_COMPILE_STATUS, &Ok);
+		if (!Ok)
+		{
+			char Log[2048];
+			glGetShaderInfoLog(Shader, sizeof(Log), nullptr, Log);
+			std::fprintf(stderr, "shader: %s\n", Log);
+		}
+		glAttachShader(Program, Shader);
+	}
+	GLuint Index = 0;
+	for (const char* Name : Attributes) glBindAttribLocation(Program, Index++, Name);
+	Index = 0;
+	for (const char* Name : Outputs) glBindFragDataLocation(Program, Index++, Name);
+	glLinkProgram(Program);
+	return Program;
+}
+
+GLuint MakeHalfFloatTexture(FSize Size)
+{
+	GLuint Texture = 0;
+	glGenTextures(1, &Texture);
+	glBindTexture(GL_TEXTURE_2D, Texture);
+	glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA16F, Size.Width, Size.Height, 0, GL_RGBA, GL_FLOAT, nullptr);
+	glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+	glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+	return Texture;
+}
+
 struct FMesaFrame
 {
 	OSMesaContext Context = nullptr;
@@ -229,37 +318,20 @@ struct FMesaFrame
 	GLuint Program = 0, SkyProgram = 0, Buffer = 0;
 	GLsizei NumVertices = 0;
 	bool bSky = false;
+	// The recording frame's targets: the scene in a half-float texture with its depth, and two histories that
+	// take turns being read and written, each written beside the output picture.
+	bool bTemporal = false;
+	GLuint TemporalProgram = 0, SceneFramebuffer = 0, SceneTexture = 0, SceneDepth = 0, OutputTexture = 0;
+	GLuint History[2] = {0, 0}, TemporalFramebuffer[2] = {0, 0};
+	int32 Frame = 0;
 
-	FMesaFrame(FDemo& D, FSize Size)
+	FMesaFrame(FDemo& D, FSize Size, bool bInTemporal = false) : bTemporal(bInTemporal)
 	{
 		Context = OSMesaCreateContextExt(OSMESA_RGBA, 24, 0, 0, nullptr);
 		Pixels.resize(size_t(Size.Width) * Size.Height * 4);
 		OSMesaMakeCurrent(Context, Pixels.data(), GL_FLOAT, Size.Width, Size.Height);
-		auto Build = [](const char* VertexSource, const char* FragmentSource, bool bAttributes) {
-			const GLuint Built = glCreateProgram();
-			for (const auto& [Kind, Source] : {std::pair{GL_VERTEX_SHADER, VertexSource}, std::pair{GL_FRAGMENT_SHADER, FragmentSource}})
-			{
-				const GLuint Shader = glCreateShader(Kind);
-				glShaderSource(Shader, 1, &Source, nullptr);
-				glCompileShader(Shader);
-				GLint Ok = 0;
-				glGetShaderiv(Shader, GL_COMPILE_STATUS, &Ok);
-				if (!Ok)
-				{
-					char Log[2048];
-					glGetShaderInfoLog(Shader, sizeof(Log), nullptr, Log);
-					std::fprintf(stderr, "shader: %s\n", Log);
-				}
-				glAttachShader(Built, Shader);
-			}
-			const char* Attributes[] = {"Position", "Normal", "BaseColor", "Surface"};
-			for (GLuint I = 0; I < 4 && bAttributes; ++I) glBindAttribLocation(Built, I, Attributes[I]);
-			glBindFragDataLocation(Built, 0, "Color");
-			glLinkProgram(Built);
-			return Built;
-		};
-		Program = Build(VertexShader, FragmentShader, true);
-		SkyProgram = Build(SkyVertexShader, SkyFragmentShader, false);
+		Program = BuildProgram(VertexShader, FragmentShader, {"Position", "Normal", "BaseColor", "Surface"}, {"Color"});
+		SkyProgram = BuildProgram(SkyVertexShader, SkyFragmentShader, {}, {"Color"});
 		glUseProgram(Program);
 
 		// The triangles the renderer draws, in world space, with their material inputs per corner.
@@ -340,11 +412,52 @@ struct FMesaFrame
 		glDepthFunc(GL_GREATER);
 		glClearDepth(0.0);
 		glClearColor(0, 0, 0, 1);
+		if (bTemporal) SetupTemporal(Size);
 	}
 	~FMesaFrame() { OSMesaDestroyContext(Context); }
 
+	void SetupTemporal(FSize Size)
+	{
+		SceneTexture = MakeHalfFloatTexture(Size);
+		OutputTexture = MakeHalfFloatTexture(Size);
+		glGenRenderbuffers(1, &SceneDepth);
+		glBindRenderbuffer(GL_RENDERBUFFER, SceneDepth);
+		glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH_COMPONENT24, Size.Width, Size.Height);
+		glGenFramebuffers(1, &SceneFramebuffer);
+		glBindFramebuffer(GL_FRAMEBUFFER, SceneFramebuffer);
+		glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, SceneTexture, 0);
+		glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, SceneDepth);
+		if (glCheckFramebufferStatus(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE) std::fprintf(stderr, "scene framebuffer incomplete\n");
+		for (int32 I = 0; I < 2; ++I) History[I] = MakeHalfFloatTexture(Size);
+		glGenFramebuffers(2, TemporalFramebuffer);
+		const GLenum Attachments[2] = {GL_COLOR_ATTACHMENT0, GL_COLOR_ATTACHMENT1};
+		for (int32 I = 0; I < 2; ++I)
+		{
+			// Framebuffer I reads history I and writes the other.
+			glBindFramebuffer(GL_FRAMEBUFFER, TemporalFramebuffer[I]);
+			glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, OutputTexture, 0);
+			glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT1, GL_TEXTURE_2D, History[1 - I], 0);
+			glDrawBuffers(2, Attachments);
+			if (glCheckFramebufferStatus(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE) std::fprintf(stderr, "temporal framebuffer incomplete\n");
+		}
+		TemporalProgram = BuildProgram(FullScreenVertexShader, TemporalFragmentShader, {}, {"Color", "NextHistory"});
+		glUseProgram(TemporalProgram);
+		glUniform1i(glGetUniformLocation(TemporalProgram, "Current"), 0);
+		glUniform1i(glGetUniformLocation(TemporalProgram, "History"), 1);
+		// The weight of a history that has accumulated for a while, as the renderer's after eight frames.
+		glUniform1f(glGetUniformLocation(TemporalProgram, "Alpha"), 0.125f);
+		glUseProgram(Program);
+		glBindFramebuffer(GL_FRAMEBUFFER, 0);
+	}
+
 	void Draw()
 	{
+		if (bTemporal)
+		{
+			glBindFramebuffer(GL_FRAMEBUFFER, SceneFramebuffer);
+			glUseProgram(Program);
+			glEnable(GL_DEPTH_TEST);
+		}
 		glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
 		glUseProgram(Program);
 		glDepthFunc(GL_GREATER);
@@ -355,13 +468,26 @@ struct FMesaFrame
 			glDepthFunc(GL_EQUAL);
 			glDrawArrays(GL_TRIANGLES, 0, 3);
 		}
+		if (bTemporal)
+		{
+			const int32 Read = Frame & 1;
+			glBindFramebuffer(GL_FRAMEBUFFER, TemporalFramebuffer[Read]);
+			glUseProgram(TemporalProgram);
+			glDisable(GL_DEPTH_TEST);
+			glActiveTexture(GL_TEXTURE0);
+			glBindTexture(GL_TEXTURE_2D, SceneTexture);
+			glActiveTexture(GL_TEXTURE1);
+			glBindTexture(GL_TEXTURE_2D, History[Read]);
+			glDrawArrays(GL_TRIANGLES, 0, 3);
+			++Frame;
+		}
 		glFinish();
 	}
 };
 
-void BM_Llvmpipe(benchmark::State& State, FSize Size)
+void BM_Llvmpipe(benchmark::State& State, FSize Size, bool bRecording)
 {
-	FMesaFrame Frame(Demo(), Size);
+	FMesaFrame Frame(Demo(), Size, bRecording);
 	for (auto _ : State)
 	{
 		Frame.Draw();
@@ -384,11 +510,14 @@ public:
 			const bool bMedian = R.run_type == Run::RT_Aggregate && R.aggregate_name == "median";
 			if (bMedian) Medians.insert(R.run_name.function_name);
 			if (bMedian || (R.run_type == Run::RT_Iteration && !Medians.count(R.run_name.function_name)))
+			{
 				Times[R.run_name.function_name] = R.GetAdjustedRealTime();
+				CpuTimes[R.run_name.function_name] = R.GetAdjustedCPUTime();
+			}
 		}
 		ConsoleReporter::ReportRuns(Runs);
 	}
-	std::map<std::string, double> Times;
+	std::map<std::string, double> Times, CpuTimes;
 	std::set<std::string> Medians;
 };
 } // namespace
@@ -397,19 +526,45 @@ int main(int argc, char** argv)
 {
 	// llvmpipe reads its thread count when its first context is made.
 	setenv("LP_NUM_THREADS", std::to_string(RenderParallel::GetNumWorkers()).c_str(), 1);
-	benchmark::Initialize(&argc, argv);
-	for (const FSize Size : Sizes)
-	{
-		benchmark::RegisterBenchmark(Name("SceneRenderer", Size).c_str(), BM_SceneRenderer, Size)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(1.0);
-		benchmark::RegisterBenchmark(Name("Llvmpipe", Size).c_str(), BM_Llvmpipe, Size)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(1.0);
-	}
+	// Repetitions of the two sides in random order, so load from other programs that comes and goes falls on both
+	// alike and the ratios (of medians) hold up; the command line may say otherwise.
+	std::vector<char*> Arguments(argv, argv + argc);
+	std::string Repetitions = "--benchmark_repetitions=5", Interleaving = "--benchmark_enable_random_interleaving=true";
+	auto Given = [&](const char* Prefix) {
+		return std::any_of(Arguments.begin(), Arguments.end(), [&](const char* A) { return std::string(A).rfind(Prefix, 0) == 0; });
+	};
+	if (!Given("--benchmark_repetitions")) Arguments.push_back(Repetitions.data());
+	if (!Given("--benchmark_enable_random_interleaving")) Arguments.push_back(Interleaving.data());
+	int32 NumArguments = int32(Arguments.size());
+	benchmark::Initialize(&NumArguments, Arguments.data());
+	// The plain lit frame, then the frame a camera recording asks for (temporal anti-aliasing).
+	const std::pair<const char*, bool> Frames[] = {{"", false}, {"Recording", true}};
+	for (const auto& [Suffix, bRecording] : Frames)
+		for (const FSize Size : Sizes)
+		{
+			benchmark::RegisterBenchmark(Name((std::string("SceneRenderer") + Suffix).c_str(), Size).c_str(), BM_SceneRenderer, Size, bRecording)
+				->Unit(benchmark::kMillisecond)->UseRealTime()->MeasureProcessCPUTime()->MinTime(1.0);
+			benchmark::RegisterBenchmark(Name((std::string("Llvmpipe") + Suffix).c_str(), Size).c_str(), BM_Llvmpipe, Size, bRecording)
+				->Unit(benchmark::kMillisecond)->UseRealTime()->MeasureProcessCPUTime()->MinTime(1.0);
+		}
 	FRatioReporter Reporter;
 	benchmark::RunSpecifiedBenchmarks(&Reporter);
-	std::printf("\nThe demo level, lit, on %d threads: frame time as a multiple of llvmpipe's (goal: at most 1.5x)\n", RenderParallel::GetNumWorkers());
-	for (const FSize Size : Sizes)
+	for (const auto& [Suffix, bRecording] : Frames)
 	{
-		const double Ours = Reporter.Times[Name("SceneRenderer", Size)], Theirs = Reporter.Times[Name("Llvmpipe", Size)];
-		if (Ours > 0 && Theirs > 0) std::printf("  %dx%d: %.2f ms against %.2f ms: %.2fx\n", Size.Width, Size.Height, Ours, Theirs, Ours / Theirs);
+		std::printf("\nThe demo level, lit%s, on %d threads: frame time as a multiple of llvmpipe's (goal: at most 0.7x)\n",
+			bRecording ? ", as a camera recording renders it (temporal anti-aliasing)" : "", RenderParallel::GetNumWorkers());
+		for (const FSize Size : Sizes)
+		{
+			const double Ours = Reporter.Times[Name((std::string("SceneRenderer") + Suffix).c_str(), Size)];
+			const double Theirs = Reporter.Times[Name((std::string("Llvmpipe") + Suffix).c_str(), Size)];
+			const std::string OursName = Name((std::string("SceneRenderer") + Suffix).c_str(), Size);
+			const std::string TheirsName = Name((std::string("Llvmpipe") + Suffix).c_str(), Size);
+			const double OursCpu = Reporter.CpuTimes[OursName], TheirsCpu = Reporter.CpuTimes[TheirsName];
+			// The CPU time of the whole process per frame says how much work each side does, whatever else runs.
+			if (Ours > 0 && Theirs > 0)
+				std::printf("  %dx%d: %.2f ms against %.2f ms: %.2fx (CPU time per frame %.1f ms against %.1f ms: %.2fx)\n", Size.Width, Size.Height, Ours,
+					Theirs, Ours / Theirs, OursCpu, TheirsCpu, TheirsCpu > 0 ? OursCpu / TheirsCpu : 0.0);
+		}
 	}
 	// The two pictures should agree (same triangles, same shading): their mean difference in display colour.
 	{

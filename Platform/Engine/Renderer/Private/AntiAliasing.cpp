@@ -3,6 +3,9 @@
 #include "SceneViewStateHistory.h"
 
 #include <cstring>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 #include <utility>
 
 namespace
@@ -21,39 +24,101 @@ float Halton(int32 Index, int32 Base)
 inline float Luma(const FColorPlanes& C, int32 I) { return 0.299f * C.R[I] + 0.587f * C.G[I] + 0.114f * C.B[I]; }
 
 // A spatial edge blend: where the luminance changes strongly, the pixel takes the mean of its cross.
-void EdgeBlend(FColorPlanes& Color)
+void EdgeBlendRow(const FColorPlanes& Source, FColorPlanes& Color, int32 Y)
 {
-	const int32 W = Color.Width, H = Color.Height;
-	// The blend reads the picture as it was: a copy kept on the render thread from frame to frame.
-	static thread_local FColorPlanes RenderThreadCopy;
-	// Bound here, so the workers read the render thread's copy and not a thread-local of their own.
-	FColorPlanes& Source = RenderThreadCopy;
-	Source.Allocate(W, H);
-	RenderParallel::ParallelFor(H, [&](int32 Y) {
-		const int32 Offset = Y * W;
-		for (const auto& [From, To] : {std::pair{&Color.R, &Source.R}, std::pair{&Color.G, &Source.G}, std::pair{&Color.B, &Source.B},
-				 std::pair{&Color.A, &Source.A}})
-			std::memcpy(To->GetData() + Offset, From->GetData() + Offset, sizeof(float) * size_t(W));
-	});
-	RenderParallel::ParallelFor(H, [&](int32 Y) {
+	const int32 W = Source.Width, H = Source.Height;
+	const int32 Offset = Y * W;
+	for (const auto& [From, To] : {std::pair{&Source.R, &Color.R}, std::pair{&Source.G, &Color.G}, std::pair{&Source.B, &Color.B},
+			 std::pair{&Source.A, &Color.A}})
+		std::memcpy(To->GetData() + Offset, From->GetData() + Offset, sizeof(float) * size_t(W));
+	for (int32 X = 0; X < W; ++X)
+	{
+		const int32 I = Y * W + X;
+		const int32 L = Y * W + FMath::Max(X - 1, 0), R = Y * W + FMath::Min(X + 1, W - 1);
+		const int32 U = FMath::Max(Y - 1, 0) * W + X, D = FMath::Min(Y + 1, H - 1) * W + X;
+		const float C = Luma(Source, I);
+		const float Contrast = FMath::Max(FMath::Max(FMath::Abs(Luma(Source, L) - C), FMath::Abs(Luma(Source, R) - C)),
+			FMath::Max(FMath::Abs(Luma(Source, U) - C), FMath::Abs(Luma(Source, D) - C)));
+		if (Contrast < 0.05f) continue;
+		const float Blend = FMath::Min(0.5f, Contrast);
+		for (const TArray<float>* Plane : {&Source.R, &Source.G, &Source.B})
+		{
+			const float Mean = ((*Plane)[L] + (*Plane)[R] + (*Plane)[U] + (*Plane)[D]) * 0.25f;
+			TArray<float>& Out = Plane == &Source.R ? Color.R : (Plane == &Source.G ? Color.G : Color.B);
+			Out[I] = (*Plane)[I] + (Mean - (*Plane)[I]) * Blend;
+		}
+	}
+}
+
+// One pixel of the temporal blend (see TemporalRow), its bounds from the column bounds beside it.
+inline void TemporalPixel(const float* ColumnLo, const float* ColumnHi, const float* Plane, float* Hist, float* OutPlane, int32 Row, int32 X, int32 W,
+	int32 C, float Alpha)
+{
+	const int32 XL = FMath::Max(X - 1, 0), XR = FMath::Min(X + 1, W - 1);
+	const float Lo = FMath::Min(FMath::Min(ColumnLo[XL], ColumnLo[X]), ColumnLo[XR]);
+	const float Hi = FMath::Max(FMath::Max(ColumnHi[XL], ColumnHi[X]), ColumnHi[XR]);
+	const int32 I = Row + X;
+	const float Previous = FMath::Clamp(Hist[I * 4 + C], Lo, Hi);
+	const float Value = Previous + (Plane[I] - Previous) * Alpha;
+	Hist[I * 4 + C] = Value;
+	OutPlane[I] = Value;
+}
+
+// One row of the temporal blend: the history, clamped to the current picture's 3 x 3 neighbourhood, moves towards
+// the current colour by Alpha; the result goes to the history and to Out.
+void TemporalRow(const SceneStages::FAntiAliasingPass& P, const FColorPlanes& In, FColorPlanes& Out, int32 Y)
+{
+	const int32 W = In.Width, H = In.Height;
+	float* Hist = P.History->Color.GetData();
+	const int32 Up = FMath::Max(Y - 1, 0) * W, Row = Y * W, Down = FMath::Min(Y + 1, H - 1) * W;
+	// The neighbourhood's bounds, separably: each column's over the three rows, then three columns of those.
+	// Min and Max pick as FMath's do on ties, so the bounds are the very values the 3 x 3 loop would give.
+	thread_local TArray<float> ColumnLo, ColumnHi;
+	ColumnLo.SetNumUninitialized(W);
+	ColumnHi.SetNumUninitialized(W);
+	float* Lo = ColumnLo.GetData();
+	float* Hi = ColumnHi.GetData();
+	const float* InPlanes[3] = {In.R.GetData(), In.G.GetData(), In.B.GetData()};
+	float* OutPlanes[3] = {Out.R.GetData(), Out.G.GetData(), Out.B.GetData()};
+	for (int32 C = 0; C < 3; ++C)
+	{
+		const float* Plane = InPlanes[C];
 		for (int32 X = 0; X < W; ++X)
 		{
-			const int32 I = Y * W + X;
-			const int32 L = Y * W + FMath::Max(X - 1, 0), R = Y * W + FMath::Min(X + 1, W - 1);
-			const int32 U = FMath::Max(Y - 1, 0) * W + X, D = FMath::Min(Y + 1, H - 1) * W + X;
-			const float C = Luma(Source, I);
-			const float Contrast = FMath::Max(FMath::Max(FMath::Abs(Luma(Source, L) - C), FMath::Abs(Luma(Source, R) - C)),
-				FMath::Max(FMath::Abs(Luma(Source, U) - C), FMath::Abs(Luma(Source, D) - C)));
-			if (Contrast < 0.05f) continue;
-			const float Blend = FMath::Min(0.5f, Contrast);
-			for (const TArray<float>* Plane : {&Source.R, &Source.G, &Source.B})
-			{
-				const float Mean = ((*Plane)[L] + (*Plane)[R] + (*Plane)[U] + (*Plane)[D]) * 0.25f;
-				TArray<float>& Out = Plane == &Source.R ? Color.R : (Plane == &Source.G ? Color.G : Color.B);
-				Out[I] = (*Plane)[I] + (Mean - (*Plane)[I]) * Blend;
-			}
+			const float A = Plane[Up + X], B = Plane[Row + X], D = Plane[Down + X];
+			Lo[X] = FMath::Min(FMath::Min(A, B), D);
+			Hi[X] = FMath::Max(FMath::Max(A, B), D);
 		}
-	});
+		if (W < 6)
+		{
+			for (int32 X = 0; X < W; ++X) TemporalPixel(Lo, Hi, Plane, Hist, OutPlanes[C], Row, X, W, C, P.Alpha);
+			continue;
+		}
+		TemporalPixel(Lo, Hi, Plane, Hist, OutPlanes[C], Row, 0, W, C, P.Alpha);
+		int32 X = 1;
+#if defined(__SSE2__)
+		// FMath::Min(A, B) is A < B ? A : B, as _mm_min_ps(A, B); FMath::Max(A, B) is A < B ? B : A, as _mm_max_ps(B, A).
+		const __m128 Alpha = _mm_set1_ps(P.Alpha);
+		for (; X + 4 <= W - 1; X += 4)
+		{
+			const __m128 BoundLo = _mm_min_ps(_mm_min_ps(_mm_loadu_ps(Lo + X - 1), _mm_loadu_ps(Lo + X)), _mm_loadu_ps(Lo + X + 1));
+			const __m128 BoundHi = _mm_max_ps(_mm_loadu_ps(Hi + X + 1), _mm_max_ps(_mm_loadu_ps(Hi + X), _mm_loadu_ps(Hi + X - 1)));
+			const int32 I = Row + X;
+			const __m128 Old = _mm_setr_ps(Hist[I * 4 + C], Hist[I * 4 + 4 + C], Hist[I * 4 + 8 + C], Hist[I * 4 + 12 + C]);
+			// Clamp: X < Lo ? Lo : (X > Hi ? Hi : X).
+			const __m128 Upper = _mm_min_ps(BoundHi, Old);
+			const __m128 Below = _mm_cmplt_ps(Old, BoundLo);
+			const __m128 Previous = _mm_or_ps(_mm_and_ps(Below, BoundLo), _mm_andnot_ps(Below, Upper));
+			const __m128 Value = _mm_add_ps(Previous, _mm_mul_ps(_mm_sub_ps(_mm_loadu_ps(Plane + I), Previous), Alpha));
+			_mm_storeu_ps(OutPlanes[C] + I, Value);
+			alignas(16) float Values[4];
+			_mm_store_ps(Values, Value);
+			for (int32 K = 0; K < 4; ++K) Hist[(I + K) * 4 + C] = Values[K];
+		}
+#endif
+		for (; X < W; ++X) TemporalPixel(Lo, Hi, Plane, Hist, OutPlanes[C], Row, X, W, C, P.Alpha);
+	}
+	std::memcpy(Out.A.GetData() + Row, In.A.GetData() + Row, sizeof(float) * size_t(W));
 }
 } // namespace
 
@@ -63,16 +128,13 @@ FVector2D SceneStages::GetTemporalJitter(int32 FrameIndex)
 	return FVector2D(Halton(I, 2) - 0.5f, Halton(I, 3) - 0.5f);
 }
 
-void SceneStages::ApplyAntiAliasing(EAntiAliasingMethod Method, FSceneViewStateHistory* History, const FMatrix& ViewProjection, FColorPlanes& Color)
+bool SceneStages::PrepareAntiAliasing(EAntiAliasingMethod Method, FSceneViewStateHistory* History, const FMatrix& ViewProjection, int32 W, int32 H,
+	FAntiAliasingPass& Pass)
 {
-	if (Method == AAM_None) return;
-	const bool bTemporal = (Method == AAM_TemporalAA || Method == AAM_TSR) && History;
-	if (!bTemporal)
-	{
-		EdgeBlend(Color);
-		return;
-	}
-	const int32 W = Color.Width, H = Color.Height;
+	Pass = FAntiAliasingPass();
+	if (Method == AAM_None) return false;
+	Pass.bTemporal = (Method == AAM_TemporalAA || Method == AAM_TSR) && History;
+	if (!Pass.bTemporal) return true;
 	const FIntPoint Size(W, H);
 	// A moved camera or a new size restarts the accumulation.
 	if (History->Size != Size || !History->ViewProjection.Equals(ViewProjection, 1e-9))
@@ -82,38 +144,21 @@ void SceneStages::ApplyAntiAliasing(EAntiAliasingMethod Method, FSceneViewStateH
 		History->ViewProjection = ViewProjection;
 	}
 	if (History->Color.Num() != W * H * 4) History->Color.SetNumZeroed(W * H * 4);
-	const float Alpha = History->AccumulatedFrames == 0 ? 1.0f : FMath::Max(1.0f / float(History->AccumulatedFrames + 1), 0.125f);
-	float* Hist = History->Color.GetData();
-	RenderParallel::ParallelFor(H, [&](int32 Y) {
-		for (int32 X = 0; X < W; ++X)
-		{
-			const int32 I = Y * W + X;
-			float* Planes[3] = {Color.R.GetData(), Color.G.GetData(), Color.B.GetData()};
-			for (int32 C = 0; C < 3; ++C)
-			{
-				// History is clamped to the current neighbourhood, so moving things leave no trails.
-				float Lo = Planes[C][I], Hi = Lo;
-				for (int32 DY = -1; DY <= 1; ++DY)
-					for (int32 DX = -1; DX <= 1; ++DX)
-					{
-						const int32 NX = FMath::Clamp(X + DX, 0, W - 1), NY = FMath::Clamp(Y + DY, 0, H - 1);
-						const float V = Planes[C][NY * W + NX];
-						Lo = FMath::Min(Lo, V);
-						Hi = FMath::Max(Hi, V);
-					}
-				const float Previous = FMath::Clamp(Hist[I * 4 + C], Lo, Hi);
-				const float Value = Previous + (Planes[C][I] - Previous) * Alpha;
-				Hist[I * 4 + C] = Value;
-			}
-		}
+	Pass.Alpha = History->AccumulatedFrames == 0 ? 1.0f : FMath::Max(1.0f / float(History->AccumulatedFrames + 1), 0.125f);
+	Pass.History = History;
+	return true;
+}
+
+void SceneStages::ApplyAntiAliasing(const FAntiAliasingPass& Pass, const FColorPlanes& In, FColorPlanes& Out, RenderParallel::FRows Rows)
+{
+	check(Out.Width == In.Width && Out.Height == In.Height);
+	Rows.ForEach(In.Height, [&](int32 Y) {
+		if (Pass.bTemporal) TemporalRow(Pass, In, Out, Y);
+		else EdgeBlendRow(In, Out, Y);
 	});
-	RenderParallel::ParallelFor(H, [&](int32 Y) {
-		for (int32 I = Y * W; I < (Y + 1) * W; ++I)
-		{
-			Color.R[I] = Hist[I * 4 + 0];
-			Color.G[I] = Hist[I * 4 + 1];
-			Color.B[I] = Hist[I * 4 + 2];
-		}
-	});
-	++History->AccumulatedFrames;
+}
+
+void SceneStages::FinishAntiAliasing(const FAntiAliasingPass& Pass)
+{
+	if (Pass.bTemporal) ++Pass.History->AccumulatedFrames;
 }

@@ -2,6 +2,9 @@
 #include "RHI.h"
 
 #include <cmath>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace
 {
@@ -32,8 +35,27 @@ const FTables& Tables()
 const DisplayEncoding::FTable& DisplayEncoding::Encoder() { return Tables().Encode; }
 const DisplayEncoding::FTable& DisplayEncoding::Decoder() { return Tables().Decode; }
 
+void DisplayEncoding::FTable::LookupSpan(float* InOut, int32 Count) const
+{
+	int32 I = 0;
+#if defined(__SSE2__)
+	// Four at a time: the same clamp, scale, step and blend as Lookup, lane by lane; only the table reads are scalar.
+	const __m128 Zero = _mm_setzero_ps(), One = _mm_set1_ps(1.0f), Scale = _mm_set1_ps(float(Steps));
+	for (; I + 4 <= Count; I += 4)
+	{
+		const __m128 F = _mm_mul_ps(_mm_min_ps(_mm_max_ps(_mm_loadu_ps(InOut + I), Zero), One), Scale);
+		const __m128i Index = _mm_cvttps_epi32(F);
+		alignas(16) int32 K[4];
+		_mm_store_si128(reinterpret_cast<__m128i*>(K), Index);
+		const __m128 Low = _mm_setr_ps(Values[K[0]], Values[K[1]], Values[K[2]], Values[K[3]]);
+		const __m128 High = _mm_setr_ps(Values[K[0] + 1], Values[K[1] + 1], Values[K[2] + 1], Values[K[3] + 1]);
+		_mm_storeu_ps(InOut + I, _mm_add_ps(Low, _mm_mul_ps(_mm_sub_ps(High, Low), _mm_sub_ps(F, _mm_cvtepi32_ps(Index)))));
+	}
+#endif
+	for (; I < Count; ++I) InOut[I] = Lookup(InOut[I]);
+}
+
 void DisplayEncoding::EncodeSpan(float* Values, int32 Count)
 {
-	const FTable& Table = Encoder();
-	for (int32 I = 0; I < Count; ++I) Values[I] = Table.Lookup(Values[I]);
+	Encoder().LookupSpan(Values, Count);
 }

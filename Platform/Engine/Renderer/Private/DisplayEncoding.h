@@ -17,6 +17,8 @@ struct FTable
 		const int32 I = int32(F);
 		return Values[I] + (Values[I + 1] - Values[I]) * (F - float(I));
 	}
+	// Lookup of each of Count values, in place.
+	void LookupSpan(float* InOut, int32 Count) const;
 };
 // Any thread; built on first use.
 const FTable& Encoder();

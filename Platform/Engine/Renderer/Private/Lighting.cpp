@@ -279,7 +279,8 @@ void AccumulateLight(const FShadingLight& Light, int32 W, const float* __restric
 }
 } // namespace
 
-void SceneStages::RenderSceneColor(const FGBuffer& G, const FSceneInterface& Scene, const FSceneViewFamily& Family, const FSceneView& View, FColorPlanes& Out)
+void SceneStages::RenderSceneColor(const FGBuffer& G, const FSceneInterface& Scene, const FSceneViewFamily& Family, const FSceneView& View, FColorPlanes& Out,
+	RenderParallel::FRows Rows)
 {
 	const FEngineShowFlags& Flags = Family.EngineShowFlags;
 	const int32 W = G.Width, H = G.Height;
@@ -343,7 +344,7 @@ void SceneStages::RenderSceneColor(const FGBuffer& G, const FSceneInterface& Sce
 		const float Length = std::sqrt(Dx * Dx + Dy * Dy + Dz * Dz);
 		return Length > 0.0f ? Dz / Length : 0.0f;
 	};
-	RenderParallel::ParallelFor(H, [&](int32 Y) {
+	Rows.ForEach(H, [&](int32 Y) {
 		const int32 Row = Y * W;
 		float *OutR = Out.R.GetData() + Row, *OutG = Out.G.GetData() + Row, *OutB = Out.B.GetData() + Row, *OutA = Out.A.GetData() + Row;
 		const int32* Ids = G.TriangleId.GetData() + Row;

@@ -4,37 +4,28 @@
 #include <algorithm>
 
 void SceneStages::ApplyPostProcessMaterials(const TArray<FRenderPostMaterial>& Materials, bool bBeforeTonemapping, const FGBuffer& G, FColorPlanes& Color,
-	float WorldToMetersScale)
+	float WorldToMetersScale, RenderParallel::FRows Rows)
 {
 	const int32 W = Color.Width, H = Color.Height;
-	TArray<float> ScreenU, ScreenV;
-	// A view constant: one row serves every row.
-	TArray<float> MetersScaleRow;
-	MetersScaleRow.SetNumUninitialized(W);
-	for (float& Value : MetersScaleRow) Value = WorldToMetersScale;
 	for (const FRenderPostMaterial& Material : Materials)
 	{
 		if (Material.bBeforeTonemapping != bBeforeTonemapping || Material.Weight <= 0.0f || !Material.Proxy) continue;
 		const FMaterialRenderData& Data = Material.Proxy->GetData();
 		const FMaterialExpressionGraph* Graph = Data.PostProcessGraph.Get();
 		if (!Graph || !Graph->IsValid()) continue;
-		if ((Graph->GetUsedInputs() & (1u << uint32(EMaterialSceneInput::ScreenUV))) && ScreenU.Num() != W * H)
-		{
-			ScreenU.SetNumUninitialized(W * H);
-			ScreenV.SetNumUninitialized(W * H);
-			RenderParallel::ParallelFor(H, [&](int32 Y) {
-				for (int32 X = 0; X < W; ++X)
-				{
-					ScreenU[Y * W + X] = (float(X) + 0.5f) / float(W);
-					ScreenV[Y * W + X] = (float(Y) + 0.5f) / float(H);
-				}
-			});
-		}
+		const bool bScreenUV = (Graph->GetUsedInputs() & (1u << uint32(EMaterialSceneInput::ScreenUV))) != 0;
 		const float Weight = FMath::Min(Material.Weight, 1.0f);
 		const bool bKeepAlpha = true;
 		// The graph reads the chain's colour as it was before this material, row by row.
-		RenderParallel::ParallelFor(H, [&](int32 Y) {
+		Rows.ForEach(H, [&](int32 Y) {
 			const int32 Offset = Y * W;
+			// The view constants and screen coordinates as rows of this worker's own, never a plane per frame.
+			thread_local TArray<float> MetersScaleRow, ScreenU, ScreenV;
+			if (MetersScaleRow.Num() != W || (W > 0 && MetersScaleRow[0] != WorldToMetersScale))
+			{
+				MetersScaleRow.SetNumUninitialized(W);
+				for (float& Value : MetersScaleRow) Value = WorldToMetersScale;
+			}
 			FMaterialInputSpan Inputs[int32(EMaterialSceneInput::Num)];
 			auto Plane = [&](const TArray<float>& A) { return A.Num() ? A.GetData() + Offset : nullptr; };
 			Inputs[int32(EMaterialSceneInput::PostProcessInput0)].Planes[0] = Plane(Color.R);
@@ -54,10 +45,17 @@ void SceneStages::ApplyPostProcessMaterials(const TArray<FRenderPostMaterial>& M
 			Inputs[int32(EMaterialSceneInput::Roughness)].Planes[0] = Plane(G.Roughness);
 			Inputs[int32(EMaterialSceneInput::Specular)].Planes[0] = Plane(G.Specular);
 			Inputs[int32(EMaterialSceneInput::WorldToMetersScale)].Planes[0] = MetersScaleRow.GetData();
-			if (ScreenU.Num())
+			if (bScreenUV)
 			{
-				Inputs[int32(EMaterialSceneInput::ScreenUV)].Planes[0] = ScreenU.GetData() + Offset;
-				Inputs[int32(EMaterialSceneInput::ScreenUV)].Planes[1] = ScreenV.GetData() + Offset;
+				ScreenU.SetNumUninitialized(W);
+				ScreenV.SetNumUninitialized(W);
+				for (int32 X = 0; X < W; ++X)
+				{
+					ScreenU[X] = (float(X) + 0.5f) / float(W);
+					ScreenV[X] = (float(Y) + 0.5f) / float(H);
+				}
+				Inputs[int32(EMaterialSceneInput::ScreenUV)].Planes[0] = ScreenU.GetData();
+				Inputs[int32(EMaterialSceneInput::ScreenUV)].Planes[1] = ScreenV.GetData();
 			}
 			thread_local TArray<float> Scratch, Result;
 			Result.SetNumUninitialized(W * 4);

@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <atomic>
 #include <condition_variable>
-#include <memory>
 #include <mutex>
+#include <pthread.h>
 #include <sched.h>
 #include <thread>
 #include <vector>
@@ -19,12 +19,25 @@ int32 CountUsableCpus()
 	return int32(std::max(1u, std::thread::hardware_concurrency()));
 }
 
+thread_local bool GIsRenderWorker = false;
+
+// One loop: its ranges are handed out by an atomic counter, so taking work costs no lock.
 struct FJob
 {
-	const std::function<void(int32)>* Body = nullptr;
+	void* Context = nullptr;
+	RenderParallel::FBodyFunction Body = nullptr;
 	int32 Count = 0;
+	int32 Grain = 1;
+	// The first index not yet handed out (may run past Count).
 	std::atomic<int32> Next{0};
-	int32 Remaining = 0;
+	// Guarded by the pool's mutex: threads inside RunRanges for this job.
+	int32 Holders = 0;
+
+	bool HasWork() const { return Next.load(std::memory_order_relaxed) < Count; }
+	void RunRanges()
+	{
+		for (int32 Begin = Next.fetch_add(Grain); Begin < Count; Begin = Next.fetch_add(Grain)) Body(Context, Begin, std::min(Count, Begin + Grain));
+	}
 };
 
 class FPool
@@ -32,7 +45,7 @@ class FPool
 public:
 	FPool()
 	{
-		NumWorkers = std::max(0, CountUsableCpus() - 1);
+		NumWorkers = CountUsableCpus();
 		for (int32 I = 0; I < NumWorkers; ++I) Threads.emplace_back([this] { WorkerLoop(); });
 	}
 	~FPool()
@@ -45,79 +58,66 @@ public:
 		for (std::thread& T : Threads) T.join();
 	}
 
-	void Run(int32 Count, const std::function<void(int32)>& Body)
+	// The caller's job lives on its stack: it is listed while it has work or holders, and the caller returns only
+	// once it is neither, so no worker touches it afterwards.
+	void Run(FJob& J)
 	{
-		if (Count <= 0) return;
-		if (NumWorkers == 0 || Count == 1)
-		{
-			for (int32 I = 0; I < Count; ++I) Body(I);
-			return;
-		}
-		std::lock_guard<std::mutex> RunLock(RunMutex);
-		std::shared_ptr<FJob> NewJob = std::make_shared<FJob>();
-		NewJob->Body = &Body;
-		NewJob->Count = Count;
-		NewJob->Remaining = Count;
-		{
-			std::lock_guard<std::mutex> Lock(Mutex);
-			Job = NewJob;
-			++Generation;
-		}
-		Wake.notify_all();
-		Work(*NewJob);
 		std::unique_lock<std::mutex> Lock(Mutex);
-		Done.wait(Lock, [&] { return NewJob->Remaining == 0; });
-		Job.reset();
+		Jobs.push_back(&J);
+		Lock.unlock();
+		Wake.notify_all();
+		if (GIsRenderWorker)
+		{
+			// A loop asked for from inside a loop: this worker takes its share, so nested loops never wait on a
+			// pool whose every worker waits.
+			Lock.lock();
+			++J.Holders;
+			Lock.unlock();
+			J.RunRanges();
+			Lock.lock();
+			--J.Holders;
+		}
+		else
+		{
+			Lock.lock();
+		}
+		Done.wait(Lock, [&] { return !J.HasWork() && J.Holders == 0; });
+		Jobs.erase(std::find(Jobs.begin(), Jobs.end(), &J));
 	}
 	int32 NumWorkers = 0;
 
 private:
-	// A body runs only for an index below the count, and the job's owner waits until every such index is done,
-	// so a late worker never calls a finished job's body.
-	void Work(FJob& J)
+	FJob* FindJob() const
 	{
-		int32 Finished = 0;
-		for (int32 I = J.Next.fetch_add(1); I < J.Count; I = J.Next.fetch_add(1))
-		{
-			(*J.Body)(I);
-			++Finished;
-		}
-		if (Finished > 0)
-		{
-			std::lock_guard<std::mutex> Lock(Mutex);
-			J.Remaining -= Finished;
-			if (J.Remaining == 0) Done.notify_all();
-		}
+		for (FJob* J : Jobs)
+			if (J->HasWork()) return J;
+		return nullptr;
 	}
 	void WorkerLoop()
 	{
-		uint64 Seen = 0;
+		GIsRenderWorker = true;
+		pthread_setname_np(pthread_self(), "RenderWorker");
+		std::unique_lock<std::mutex> Lock(Mutex);
 		for (;;)
 		{
-			std::shared_ptr<FJob> Current;
-			{
-				std::unique_lock<std::mutex> Lock(Mutex);
-				Wake.wait(Lock, [&] { return bStop || (Generation != Seen && Job); });
-				if (bStop) return;
-				Seen = Generation;
-				Current = Job;
-			}
-			Work(*Current);
+			FJob* J = nullptr;
+			Wake.wait(Lock, [&] { return bStop || (J = FindJob()) != nullptr; });
+			if (bStop) return;
+			++J->Holders;
+			Lock.unlock();
+			J->RunRanges();
+			Lock.lock();
+			if (--J->Holders == 0 && !J->HasWork()) Done.notify_all();
 		}
 	}
 
 	std::vector<std::thread> Threads;
-	std::mutex Mutex, RunMutex;
+	std::mutex Mutex;
 	std::condition_variable Wake, Done;
-	std::shared_ptr<FJob> Job;
-	uint64 Generation = 0;
+	std::vector<FJob*> Jobs;
 	bool bStop = false;
 };
 
-} // namespace
-
-namespace
-{
 FPool& Pool()
 {
 	static FPool P;
@@ -125,12 +125,27 @@ FPool& Pool()
 }
 } // namespace
 
-void RenderParallel::ParallelFor(int32 Count, const std::function<void(int32)>& Body)
+void RenderParallel::ParallelForRanges(int32 Count, int32 Grain, void* Context, FBodyFunction Body)
 {
-	Pool().Run(Count, Body);
+	if (Count <= 0) return;
+	FPool& P = Pool();
+	// A few ranges per worker: a worker that the system holds back (other programs share the cores) then delays
+	// the loop by a small range only, while the others take the rest.
+	if (Grain <= 0) Grain = std::max(1, Count / (P.NumWorkers * 4));
+	if (P.NumWorkers <= 1 || Count <= Grain)
+	{
+		Body(Context, 0, Count);
+		return;
+	}
+	FJob J;
+	J.Context = Context;
+	J.Body = Body;
+	J.Count = Count;
+	J.Grain = Grain;
+	P.Run(J);
 }
 
 int32 RenderParallel::GetNumWorkers()
 {
-	return Pool().NumWorkers + 1;
+	return Pool().NumWorkers;
 }

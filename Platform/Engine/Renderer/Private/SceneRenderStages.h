@@ -1,6 +1,7 @@
 // The stages of rendering one view, in order; each is a function of the G-buffer and the view (render thread).
 #pragma once
 
+#include "RenderParallel.h"
 #include "SceneRenderTypes.h"
 
 class FSceneViewStateHistory;
@@ -10,18 +11,25 @@ namespace SceneStages
 // Visible primitives: the scene's proxies that draw in the view (shown, not hidden, in the show-only set when
 // the view has one).
 TArray<const FPrimitiveSceneProxy*> GatherVisiblePrimitives(const FSceneInterface& Scene, const FSceneView& View);
-// Base pass: transforms, clips and rasterises the primitives into the G-buffer (and custom depth/stencil).
-// Jitter is a sub-pixel offset in render pixels.
-void RenderBasePass(const TArray<const FPrimitiveSceneProxy*>& Primitives, const FSceneView& View, const FMatrix& ViewProjection,
-	FVector2D Jitter, FGBuffer& GBuffer);
-// Lighting / unlit / buffer visualisation into linear scene colour.
-void RenderSceneColor(const FGBuffer& GBuffer, const FSceneInterface& Scene, const FSceneViewFamily& Family, const FSceneView& View, FColorPlanes& Out);
-// The post-process materials of one location, in priority order, at their weights.
+// Base pass, first half (render thread): transforms and clips the primitives into screen triangles and bins them
+// by band; sets the G-buffer's triangle materials and screen-to-world matrix. Jitter is a sub-pixel offset in
+// render pixels.
+void PrepareBasePass(const TArray<const FPrimitiveSceneProxy*>& Primitives, const FSceneView& View, const FMatrix& ViewProjection,
+	FVector2D Jitter, FGBuffer& GBuffer, FBasePassInput& Input);
+// Base pass, second half: rasterises the rows into the G-buffer (and custom depth/stencil). A band of rows must
+// start on a multiple of FBasePassInput::BandRows.
+void RenderBasePass(const FBasePassInput& Input, FGBuffer& GBuffer, RenderParallel::FRows Rows = RenderParallel::FRows::All());
+// Lighting / unlit / buffer visualisation into linear scene colour. A band of rows reads the same rows of the
+// G-buffer, but for the buffer overview, whose tiles read all of it.
+void RenderSceneColor(const FGBuffer& GBuffer, const FSceneInterface& Scene, const FSceneViewFamily& Family, const FSceneView& View, FColorPlanes& Out,
+	RenderParallel::FRows Rows = RenderParallel::FRows::All());
+// The post-process materials of one location, in priority order, at their weights; each row reads its own row only.
 void ApplyPostProcessMaterials(const TArray<FRenderPostMaterial>& Materials, bool bBeforeTonemapping, const FGBuffer& GBuffer, FColorPlanes& Color,
-	float WorldToMetersScale);
+	float WorldToMetersScale, RenderParallel::FRows Rows = RenderParallel::FRows::All());
 // Exposure, the tone curve (when the flag is on) and, with bDisplayEncode, the display encoding; without it the
 // picture stays linear in [0, 1] (for a half-float target that nothing reads as display colour before the output).
-void ApplyToneCurve(const FSceneViewFamily& Family, float Exposure, const FLinearColor& Tint, bool bDisplayEncode, FColorPlanes& Color);
+void ApplyToneCurve(const FSceneViewFamily& Family, float Exposure, const FLinearColor& Tint, bool bDisplayEncode, FColorPlanes& Color,
+	RenderParallel::FRows Rows = RenderParallel::FRows::All());
 // Whether the family's flags put the picture through the tone curve.
 bool AppliesToneCurve(const FSceneViewFamily& Family);
 // The eye's adaptation to a whole picture of linear scene colour (before the curve): the exposure that brings its
@@ -29,9 +37,22 @@ bool AppliesToneCurve(const FSceneViewFamily& Family);
 // picture's exposure is the bias times this; without the curve the picture shows the light values as they are.
 float MeasureAdaptedExposure(const FColorPlanes& Color);
 // Buffer visualisations, without a tone curve: clamped to [0, 1] and, with bDisplayEncode, display-encoded.
-void EncodeForDisplay(FColorPlanes& Color, bool bDisplayEncode);
-// Anti-aliasing of display colour: temporal with a view state's history, else a spatial edge blend; AAM_None leaves it.
-void ApplyAntiAliasing(EAntiAliasingMethod Method, FSceneViewStateHistory* History, const FMatrix& ViewProjection, FColorPlanes& Color);
+void EncodeForDisplay(FColorPlanes& Color, bool bDisplayEncode, RenderParallel::FRows Rows = RenderParallel::FRows::All());
+
+// Anti-aliasing of display colour: temporal with a view state's history, else a spatial edge blend. Prepare (render
+// thread) restarts or continues the history; Apply writes rows of the result into Out (allocated at In's size),
+// reading In (the whole picture, done) around them; Finish (render thread) counts the frame into the history.
+struct FAntiAliasingPass
+{
+	bool bTemporal = false;
+	float Alpha = 1.0f;
+	FSceneViewStateHistory* History = nullptr;
+};
+// False for AAM_None: the picture stays as it is.
+bool PrepareAntiAliasing(EAntiAliasingMethod Method, FSceneViewStateHistory* History, const FMatrix& ViewProjection, int32 Width, int32 Height,
+	FAntiAliasingPass& Pass);
+void ApplyAntiAliasing(const FAntiAliasingPass& Pass, const FColorPlanes& In, FColorPlanes& Out, RenderParallel::FRows Rows = RenderParallel::FRows::All());
+void FinishAntiAliasing(const FAntiAliasingPass& Pass);
 // The sub-pixel jitter of frame FrameIndex (Halton 2, 3), in pixels around 0.
 FVector2D GetTemporalJitter(int32 FrameIndex);
 }

@@ -4,6 +4,7 @@
 
 #include "CoreMinimal.h"
 #include "Materials/MaterialRenderProxy.h"
+#include "RenderParallel.h"
 #include "SceneView.h"
 
 #include <memory>
@@ -60,15 +61,54 @@ struct FRasterSection
 	float Stencil = 0.0f;
 };
 
+// A triangle's attributes over the screen, as planes V(x, y) = V0 + DX (x - X0) + DY (y - Y0) of 1/w and of the
+// world position and normal divided by w, so each pixel interpolates them perspective-correctly without
+// barycentric weights of its own.
+struct FRasterInterpolants
+{
+	enum { InvW, PosX, PosY, PosZ, NrmX, NrmY, NrmZ, Num };
+	float X0 = 0, Y0 = 0;
+	float V0[Num], DX[Num], DY[Num];
+
+	float At(int32 K, float DXs, float DYs) const { return V0[K] + DX[K] * DXs + DY[K] * DYs; }
+	// World position at a pixel centre.
+	FVector3f Position(float PX, float PY) const
+	{
+		const float DXs = PX - X0, DYs = PY - Y0;
+		const float W = 1.0f / At(InvW, DXs, DYs);
+		return FVector3f(At(PosX, DXs, DYs) * W, At(PosY, DXs, DYs) * W, At(PosZ, DXs, DYs) * W);
+	}
+};
+
+// The triangles of one view, set up once on the render thread; the workers then rasterise and fill the G-buffer
+// band by band from them. Bins list, per band of BandRows rows, the triangles that touch it, in drawing order.
+struct FBasePassInput
+{
+	static constexpr int32 BandRows = 8;
+	TArray<FRasterTriangle> Triangles;
+	TArray<FRasterInterpolants> Interpolants;
+	TArray<FRasterSection> Sections;
+	// Per band: [BinStart[B], BinStart[B + 1]) of BinTriangles; the custom-depth triangles alike.
+	TArray<int32> BinStart, BinTriangles, CustomBinStart, CustomBinTriangles;
+	FVector ViewOrigin, ViewForward;
+
+	int32 NumBands(int32 Height) const { return (Height + BandRows - 1) / BandRows; }
+	static RenderParallel::FRows RowsOfBand(int32 Band) { return RenderParallel::FRows::Band(Band * BandRows, (Band + 1) * BandRows); }
+	// Empties the arrays, keeping their memory for the next view.
+	void Reset();
+};
+
 // Planes of floats over the render size. A pixel's triangle id leads to its material (all of a triangle's surface
 // inputs are its section's); the material planes are filled only for the stages that read them as images (buffer
-// visualisation, post-process materials) and are empty otherwise. World positions come back from the device depth
+// visualisation, post-process materials) and are empty otherwise, and custom depth and stencil are drawn only for
+// those stages too. World positions come back from the device depth
 // through ScreenToWorld.
 struct FGBuffer
 {
 	int32 Width = 0, Height = 0;
 	TArray<float> DeviceZ, ViewZ, NormalX, NormalY, NormalZ, CustomZ, Stencil;
 	TArray<float> BaseR, BaseG, BaseB, Metallic, Roughness, Specular;
+	// Custom triangle ids are drawn only in the base pass's bands that have custom-depth triangles, and read there.
 	TArray<int32> TriangleId, CustomTriangleId;
 	// Per triangle of the ids: its section's material inputs (never null).
 	TArray<const FMaterialRenderData*> TriangleMaterial;

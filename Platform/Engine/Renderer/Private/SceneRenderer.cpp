@@ -21,6 +21,7 @@
 #endif
 
 #include <algorithm>
+#include <cstring>
 #include <mutex>
 
 namespace
@@ -113,36 +114,52 @@ void DownloadColor(const FScreenPassTexture& Texture, FColorPlanes& Color)
 	const FIntRect Rect = Texture.ViewRect;
 	Color.Allocate(Rect.Width(), Rect.Height());
 	const int32 Bytes = GetPixelFormatBytes(RHI->GetFormat());
+	const EPixelFormat Format = RHI->GetFormat();
 	RenderParallel::ParallelFor(Rect.Height(), [&](int32 Y) {
-		for (int32 X = 0; X < Rect.Width(); ++X)
+		const uint8* Row = RHI->GetData() + int64(Y + Rect.Min.Y) * RHI->GetRowBytes() + int64(Rect.Min.X) * Bytes;
+		const int32 W = Rect.Width(), Offset = Y * W;
+		float* Planes[4] = {Color.R.GetData() + Offset, Color.G.GetData() + Offset, Color.B.GetData() + Offset, Color.A.GetData() + Offset};
+		if (Format == PF_FloatRGBA)
 		{
-			const FLinearColor C = ReadTexel(RHI->GetFormat(), RHI->GetData() + int64(Y + Rect.Min.Y) * RHI->GetRowBytes() + int64(X + Rect.Min.X) * Bytes);
-			const int32 I = Y * Rect.Width() + X;
-			Color.R[I] = C.R; Color.G[I] = C.G; Color.B[I] = C.B; Color.A[I] = C.A;
+			// Half floats straight into the planes, as ReadTexel converts each.
+			const uint16* Halves = reinterpret_cast<const uint16*>(Row);
+			for (int32 X = 0; X < W; ++X)
+				for (int32 K = 0; K < 4; ++K) Planes[K][X] = FFloat16::ToFloat(Halves[X * 4 + K]);
+			return;
+		}
+		for (int32 X = 0; X < W; ++X)
+		{
+			const FLinearColor C = ReadTexel(Format, Row + int64(X) * Bytes);
+			Planes[0][X] = C.R; Planes[1][X] = C.G; Planes[2][X] = C.B; Planes[3][X] = C.A;
 		}
 	});
 }
 
 // The view's picture into its rectangle of the target: bilinear when the render size differs; half-float targets
 // receive linear colour (their readers encode it; bDisplayEncoded says whether the picture must be decoded first),
-// 8-bit targets the display colour (the picture is display-encoded for them).
-void WriteOutput(const FColorPlanes& Color, const FIntRect& OutRect, FRHITexture& Target, bool bDisplayEncoded)
+// 8-bit targets the display colour (the picture is display-encoded for them). Prepared once per view on the render
+// thread; its rows then run on the workers, and at the render size each row reads only its own row of the picture.
+class FOutputPass
 {
-	const EPixelFormat Format = Target.GetFormat();
-	const int32 Bytes = GetPixelFormatBytes(Format);
-	if (Bytes <= 0) return;
-	const bool bLinear = Format == PF_FloatRGBA;
-	const FIntPoint TargetSize = Target.GetSizeXY();
-	const int32 X0 = FMath::Max(0, OutRect.Min.X), X1 = FMath::Min(TargetSize.X, OutRect.Max.X);
-	const int32 Y0 = FMath::Max(0, OutRect.Min.Y), Y1 = FMath::Min(TargetSize.Y, OutRect.Max.Y);
-	if (X0 >= X1 || Y0 >= Y1) return;
-	const int32 W = Color.Width, H = Color.Height, Count = X1 - X0;
-	const bool bSame = W == OutRect.Width() && H == OutRect.Height();
-	// The source columns and weights of each target column (bilinear upscale).
-	TArray<int32> ColumnA, ColumnB;
-	TArray<float> ColumnWeight;
-	if (!bSame)
+public:
+	void Prepare(const FColorPlanes& InColor, const FIntRect& InOutRect, FRHITexture& InTarget, bool bInDisplayEncoded)
 	{
+		Color = &InColor;
+		OutRect = InOutRect;
+		Target = &InTarget;
+		bDisplayEncoded = bInDisplayEncoded;
+		Format = Target->GetFormat();
+		Bytes = GetPixelFormatBytes(Format);
+		const FIntPoint TargetSize = Target->GetSizeXY();
+		X0 = FMath::Max(0, OutRect.Min.X);
+		X1 = FMath::Min(TargetSize.X, OutRect.Max.X);
+		Y0 = FMath::Max(0, OutRect.Min.Y);
+		Y1 = FMath::Min(TargetSize.Y, OutRect.Max.Y);
+		bEmpty = Bytes <= 0 || X0 >= X1 || Y0 >= Y1;
+		const int32 W = Color->Width, Count = X1 - X0;
+		bSame = W == OutRect.Width() && Color->Height == OutRect.Height();
+		if (bEmpty || bSame) return;
+		// The source columns and weights of each target column (bilinear upscale).
 		ColumnA.SetNumUninitialized(Count);
 		ColumnB.SetNumUninitialized(Count);
 		ColumnWeight.SetNumUninitialized(Count);
@@ -154,22 +171,65 @@ void WriteOutput(const FColorPlanes& Color, const FIntRect& OutRect, FRHITexture
 			ColumnWeight[I] = FMath::Clamp(U - float(ColumnA[I]), 0.0f, 1.0f);
 		}
 	}
-	const DisplayEncoding::FTable& Decoder = DisplayEncoding::Decoder();
-	const TArray<float>* Planes[4] = {&Color.R, &Color.G, &Color.B, &Color.A};
-	RenderParallel::ParallelFor(Y1 - Y0, [&](int32 Row) {
-		const int32 Y = Y0 + Row;
-		// The row as interleaved RGBA floats, display-encoded.
+	// True when the picture is at the view's size, so a band of its rows can be written as soon as it is done.
+	bool IsRowLocal() const { return bSame; }
+	// The target rows that rows [Begin, End) of the picture cover (at the view's size), or all rows.
+	void Write(RenderParallel::FRows PictureRows) const
+	{
+		if (bEmpty) return;
+		if (PictureRows.IsAll())
+		{
+			RenderParallel::ParallelFor(Y1 - Y0, [&](int32 Row) { WriteRow(Y0 + Row); });
+			return;
+		}
+		check(bSame);
+		for (int32 Y = FMath::Max(Y0, PictureRows.Begin + OutRect.Min.Y); Y < FMath::Min(Y1, PictureRows.End + OutRect.Min.Y); ++Y) WriteRow(Y);
+	}
+
+private:
+	void WriteRow(int32 Y) const
+	{
+		const int32 W = Color->Width, H = Color->Height, Count = X1 - X0;
+		const TArray<float>* Planes[4] = {&Color->R, &Color->G, &Color->B, &Color->A};
+		// Half-float targets take linear colour: a display-encoded picture is decoded on the way.
+		const bool bDecode = Format == PF_FloatRGBA && bDisplayEncoded;
+		// The row as interleaved RGBA floats.
 		thread_local TArray<float> Pixels;
 		Pixels.SetNumUninitialized(Count * 4);
 		float* P = Pixels.GetData();
 		if (bSame)
 		{
 			const int32 Offset = (Y - OutRect.Min.Y) * W + (X0 - OutRect.Min.X);
-			for (int32 K = 0; K < 4; ++K)
+			const float* Source[4] = {Planes[0]->GetData() + Offset, Planes[1]->GetData() + Offset, Planes[2]->GetData() + Offset, Planes[3]->GetData() + Offset};
+			if (bDecode)
 			{
-				const float* Source = Planes[K]->GetData() + Offset;
-				for (int32 I = 0; I < Count; ++I) P[I * 4 + K] = Source[I];
+				// Decoded a plane's row at a time, before the rows are interleaved.
+				thread_local TArray<float> Decoded;
+				Decoded.SetNumUninitialized(Count * 3);
+				for (int32 K = 0; K < 3; ++K)
+				{
+					float* Row = Decoded.GetData() + K * Count;
+					std::memcpy(Row, Source[K], sizeof(float) * size_t(Count));
+					DisplayEncoding::Decoder().LookupSpan(Row, Count);
+					Source[K] = Row;
+				}
 			}
+			int32 First = 0;
+#if defined(__x86_64__)
+			// Four pixels of the four planes at a time, transposed into four RGBA pixels.
+			for (; First + 4 <= Count; First += 4)
+			{
+				__m128 R = _mm_loadu_ps(Source[0] + First), G = _mm_loadu_ps(Source[1] + First);
+				__m128 B = _mm_loadu_ps(Source[2] + First), A = _mm_loadu_ps(Source[3] + First);
+				_MM_TRANSPOSE4_PS(R, G, B, A);
+				_mm_storeu_ps(P + First * 4, R);
+				_mm_storeu_ps(P + First * 4 + 4, G);
+				_mm_storeu_ps(P + First * 4 + 8, B);
+				_mm_storeu_ps(P + First * 4 + 12, A);
+			}
+#endif
+			for (int32 K = 0; K < 4; ++K)
+				for (int32 I = First; I < Count; ++I) P[I * 4 + K] = Source[K][I];
 		}
 		else
 		{
@@ -190,10 +250,11 @@ void WriteOutput(const FColorPlanes& Color, const FIntRect& OutRect, FRHITexture
 				}
 			}
 		}
-		uint8* Dest = Target.GetData() + int64(Y) * Target.GetRowBytes() + int64(X0) * Bytes;
-		if (bLinear)
+		uint8* Dest = Target->GetData() + int64(Y) * Target->GetRowBytes() + int64(X0) * Bytes;
+		if (Format == PF_FloatRGBA)
 		{
-			for (int32 I = 0; I < Count && bDisplayEncoded; ++I)
+			const DisplayEncoding::FTable& Decoder = DisplayEncoding::Decoder();
+			for (int32 I = 0; I < Count && bDecode && !bSame; ++I)
 			{
 				P[I * 4 + 0] = Decoder.Lookup(P[I * 4 + 0]);
 				P[I * 4 + 1] = Decoder.Lookup(P[I * 4 + 1]);
@@ -202,9 +263,28 @@ void WriteOutput(const FColorPlanes& Color, const FIntRect& OutRect, FRHITexture
 			StoreHalves(P, reinterpret_cast<uint16*>(Dest), Count * 4);
 			return;
 		}
-		for (int32 I = 0; I < Count; ++I) WriteTexel(Format, FLinearColor(P[I * 4], P[I * 4 + 1], P[I * 4 + 2], P[I * 4 + 3]), Dest + int64(I) * Bytes);
-	});
-}
+		WriteTexelRow(Format, reinterpret_cast<const FLinearColor*>(P), Count, Dest);
+	}
+
+	const FColorPlanes* Color = nullptr;
+	FIntRect OutRect;
+	FRHITexture* Target = nullptr;
+	bool bDisplayEncoded = false, bSame = true, bEmpty = true;
+	EPixelFormat Format = PF_Unknown;
+	int32 Bytes = 0, X0 = 0, X1 = 0, Y0 = 0, Y1 = 0;
+	TArray<int32> ColumnA, ColumnB;
+	TArray<float> ColumnWeight;
+};
+
+// What the render thread keeps from view to view, so no stage faults in a frame-sized buffer anew: planes of a
+// size already seen are reused.
+struct FViewBuffers
+{
+	FGBuffer G;
+	FColorPlanes Color, AntiAliased;
+	FBasePassInput BasePass;
+	FOutputPass Output;
+};
 
 void RenderView(FFamilySnapshot& Snapshot, FViewSnapshot& V, FRDGBuilder& GraphBuilder, FRHITexture& Target)
 {
@@ -218,17 +298,16 @@ void RenderView(FFamilySnapshot& Snapshot, FViewSnapshot& V, FRDGBuilder& GraphB
 	const int32 FrameIndex = History ? History->FrameIndex.load() : 0;
 	const FVector2D Jitter = bTemporal ? SceneStages::GetTemporalJitter(FrameIndex) : FVector2D(0, 0);
 
-	// The render thread's buffers live on from view to view: planes of this size are reused, not faulted in anew.
-	static thread_local FGBuffer G;
-	static thread_local FColorPlanes Color;
+	// Bound here, so the workers' loops use the render thread's buffers and not thread-locals of their own.
+	static thread_local FViewBuffers RenderThreadBuffers;
+	FViewBuffers& Buffers = RenderThreadBuffers;
+	FGBuffer& G = Buffers.G;
+	FColorPlanes& Color = Buffers.Color;
 	// The material planes only for the stages that read them as images.
 	G.Allocate(V.RenderSize.X, V.RenderSize.Y, Family.ViewMode == VMI_VisualizeBuffer || (bPostProcessing && V.Materials.Num() > 0));
-	const TArray<const FPrimitiveSceneProxy*> Primitives = SceneStages::GatherVisiblePrimitives(*Snapshot.Scene, View);
-	SceneStages::RenderBasePass(Primitives, View, View.ViewMatrices.GetViewProjectionMatrix(), Jitter, G);
-
 	Color.Allocate(G.Width, G.Height);
-	SceneStages::RenderSceneColor(G, *Snapshot.Scene, Family, View, Color);
-	if (bPostProcessing) SceneStages::ApplyPostProcessMaterials(V.Materials, true, G, Color, View.WorldToMetersScale);
+	const TArray<const FPrimitiveSceneProxy*> Primitives = SceneStages::GatherVisiblePrimitives(*Snapshot.Scene, View);
+	SceneStages::PrepareBasePass(Primitives, View, View.ViewMatrices.GetViewProjectionMatrix(), Jitter, G, Buffers.BasePass);
 
 	// The extensions say which passes they follow, for each view once; only the tonemap pass has callbacks here.
 	FAfterPassCallbackDelegateArray TonemapCallbacks;
@@ -247,17 +326,59 @@ void RenderView(FFamilySnapshot& Snapshot, FViewSnapshot& V, FRDGBuilder& GraphB
 		return !M.bBeforeTonemapping && M.Weight > 0.0f && M.Proxy;
 	});
 	const bool bDisplayEncode = Target.GetFormat() != PF_FloatRGBA || TonemapCallbacks.Num() > 0 || bAfterTonemapMaterials || AA != AAM_None;
-	if (Family.ViewMode == VMI_VisualizeBuffer) SceneStages::EncodeForDisplay(Color, bDisplayEncode);
+	const bool bCallbacks = TonemapCallbacks.Num() > 0;
+	const bool bAntiAliasing = AA != AAM_None;
+	// Every stage up to the anti-aliasing reads its own row of the ones before (but the buffer overview, which reads
+	// the whole G-buffer, the eye's adaptation, which measures the whole picture before the curve, and the tonemap
+	// callbacks, which take the whole picture), so loops over bands run them back to back while a band's rows are
+	// in cache; the anti-aliasing reads the rows around its own and follows in a loop of its own.
+	const bool bColorNeedsWholeGBuffer = Family.ViewMode == VMI_VisualizeBuffer;
+	const bool bAdapt = Family.ViewMode != VMI_VisualizeBuffer && V.bAutoExposure && SceneStages::AppliesToneCurve(Family);
+	FOutputPass& Output = Buffers.Output;
+	auto LightStages = [&](RenderParallel::FRows Rows) {
+		if (!bColorNeedsWholeGBuffer) SceneStages::RenderBasePass(Buffers.BasePass, G, Rows);
+		SceneStages::RenderSceneColor(G, *Snapshot.Scene, Family, View, Color, Rows);
+		if (bPostProcessing) SceneStages::ApplyPostProcessMaterials(V.Materials, true, G, Color, View.WorldToMetersScale, Rows);
+	};
+	float Exposure = V.Exposure;
+	auto ToneStages = [&](RenderParallel::FRows Rows) {
+		if (Family.ViewMode == VMI_VisualizeBuffer) SceneStages::EncodeForDisplay(Color, bDisplayEncode, Rows);
+		else SceneStages::ApplyToneCurve(Family, Exposure, View.FinalPostProcessSettings.SceneColorTint, bDisplayEncode, Color, Rows);
+	};
+	auto AfterTonemap = [&](RenderParallel::FRows Rows) {
+		if (bPostProcessing) SceneStages::ApplyPostProcessMaterials(V.Materials, false, G, Color, View.WorldToMetersScale, Rows);
+	};
+	const bool bOutputInBands = !bAntiAliasing && !bCallbacks;
+	if (bOutputInBands) Output.Prepare(Color, V.OutputRect, Target, bDisplayEncode);
+	const bool bWriteInBands = bOutputInBands && Output.IsRowLocal();
+	auto ForEachBand = [&](auto&& Body) {
+		RenderParallel::ParallelFor(Buffers.BasePass.NumBands(G.Height), [&](int32 Band) {
+			Body(FBasePassInput::RowsOfBand(Band));
+		}, 1);
+	};
+	auto FinishStages = [&](RenderParallel::FRows Rows) {
+		ToneStages(Rows);
+		if (bCallbacks) return;
+		AfterTonemap(Rows);
+		if (bWriteInBands) Output.Write(Rows);
+	};
+	if (bColorNeedsWholeGBuffer) SceneStages::RenderBasePass(Buffers.BasePass, G);
+	if (bAdapt)
+	{
+		ForEachBand(LightStages);
+		Exposure *= SceneStages::MeasureAdaptedExposure(Color);
+		ForEachBand(FinishStages);
+	}
 	else
 	{
-		// The eye adapts to the whole picture, so the curve follows every row of it.
-		const bool bAdapt = V.bAutoExposure && SceneStages::AppliesToneCurve(Family);
-		const float Exposure = V.Exposure * (bAdapt ? SceneStages::MeasureAdaptedExposure(Color) : 1.0f);
-		SceneStages::ApplyToneCurve(Family, Exposure, View.FinalPostProcessSettings.SceneColorTint, bDisplayEncode, Color);
+		ForEachBand([&](RenderParallel::FRows Rows) {
+			LightStages(Rows);
+			FinishStages(Rows);
+		});
 	}
 
 	// The tonemap pass: the subscribed callbacks run after it, and the chain continues with what they return.
-	if (TonemapCallbacks.Num() > 0)
+	if (bCallbacks)
 	{
 		FScreenPassTexture Current(UploadColor(GraphBuilder, Color));
 		for (FAfterPassCallbackDelegate& Callback : TonemapCallbacks)
@@ -267,12 +388,30 @@ void RenderView(FFamilySnapshot& Snapshot, FViewSnapshot& V, FRDGBuilder& GraphB
 			if (Callback.IsBound()) Current = Callback.Execute(GraphBuilder, View, Inputs);
 		}
 		if (Current.IsValid()) DownloadColor(Current, Color);
+		AfterTonemap(RenderParallel::FRows::All());
 	}
 
-	if (bPostProcessing) SceneStages::ApplyPostProcessMaterials(V.Materials, false, G, Color, View.WorldToMetersScale);
-	SceneStages::ApplyAntiAliasing(AA, bTemporal ? History : nullptr, View.ViewMatrices.GetViewProjectionMatrix(), Color);
+	if (bAntiAliasing)
+	{
+		SceneStages::FAntiAliasingPass AAPass;
+		SceneStages::PrepareAntiAliasing(AA, bTemporal ? History : nullptr, View.ViewMatrices.GetViewProjectionMatrix(), Color.Width, Color.Height, AAPass);
+		Buffers.AntiAliased.Allocate(Color.Width, Color.Height);
+		Output.Prepare(Buffers.AntiAliased, V.OutputRect, Target, bDisplayEncode);
+		const bool bRowLocal = Output.IsRowLocal();
+		RenderParallel::ParallelFor(Buffers.BasePass.NumBands(Color.Height), [&](int32 Band) {
+			const RenderParallel::FRows Rows = FBasePassInput::RowsOfBand(Band);
+			SceneStages::ApplyAntiAliasing(AAPass, Color, Buffers.AntiAliased, Rows);
+			if (bRowLocal) Output.Write(Rows);
+		}, 1);
+		SceneStages::FinishAntiAliasing(AAPass);
+		if (!bRowLocal) Output.Write(RenderParallel::FRows::All());
+	}
+	else if (!bWriteInBands)
+	{
+		Output.Prepare(Color, V.OutputRect, Target, bDisplayEncode);
+		Output.Write(RenderParallel::FRows::All());
+	}
 	if (History) History->FrameIndex.store(FrameIndex + 1);
-	WriteOutput(Color, V.OutputRect, Target, bDisplayEncode);
 }
 
 void RenderFamily_RenderThread(FRHICommandListImmediate& RHICmdList, FFamilySnapshot& Snapshot)

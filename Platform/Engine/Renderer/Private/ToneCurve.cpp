@@ -51,13 +51,14 @@ float SceneStages::MeasureAdaptedExposure(const FColorPlanes& Color)
 	const float Average = float(std::exp2(Sum / (double(Rows) * double((W + SampleStep - 1) / SampleStep))));
 	return MiddleGrey / FMath::Clamp(Average, DarkestAdaptation, BrightestAdaptation);
 }
-void SceneStages::ApplyToneCurve(const FSceneViewFamily& Family, float Exposure, const FLinearColor& Tint, bool bDisplayEncode, FColorPlanes& Color)
+void SceneStages::ApplyToneCurve(const FSceneViewFamily& Family, float Exposure, const FLinearColor& Tint, bool bDisplayEncode, FColorPlanes& Color,
+	RenderParallel::FRows Rows)
 {
 	const bool bCurve = AppliesToneCurve(Family);
 	const int32 W = Color.Width;
 	const float Scale[3] = {Exposure * Tint.R, Exposure * Tint.G, Exposure * Tint.B};
 	float* Planes[3] = {Color.R.GetData(), Color.G.GetData(), Color.B.GetData()};
-	RenderParallel::ParallelFor(Color.Height, [&](int32 Y) {
+	Rows.ForEach(Color.Height, [&](int32 Y) {
 		const int64 Row = int64(Y) * W;
 		// The curve in a loop of its own vectorises; the table lookups follow.
 		if (bCurve)
@@ -85,11 +86,11 @@ void SceneStages::ApplyToneCurve(const FSceneViewFamily& Family, float Exposure,
 	});
 }
 
-void SceneStages::EncodeForDisplay(FColorPlanes& Color, bool bDisplayEncode)
+void SceneStages::EncodeForDisplay(FColorPlanes& Color, bool bDisplayEncode, RenderParallel::FRows Rows)
 {
 	const int32 W = Color.Width;
 	float* Planes[3] = {Color.R.GetData(), Color.G.GetData(), Color.B.GetData()};
-	RenderParallel::ParallelFor(Color.Height, [&](int32 Y) {
+	Rows.ForEach(Color.Height, [&](int32 Y) {
 		for (float* Plane : Planes)
 		{
 			float* P = Plane + int64(Y) * W;
