@@ -9,6 +9,12 @@
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+#include <immintrin.h>
+#define ZORVA_LIGHTING_AVX2 1
+#else
+#define ZORVA_LIGHTING_AVX2 0
+#endif
 
 namespace
 {
@@ -74,53 +80,8 @@ inline float LobePow(float X, float Y)
 	const uint32 ScaleBits = uint32(Whole + 127) << 23;
 	float Scale;
 	std::memcpy(&Scale, &ScaleBits, 4);
-	return (X > 0.0f) & (Raw > -24.0f) ? P * Scale : 0.0f;
+	return ((X > 0.0f) & (Raw > -24.0f)) ? P * Scale : 0.0f;
 }
-
-#if defined(__SSE2__)
-// 1 / sqrt(X) and 1 / X from the estimate instructions with one Newton step (about 23 bits).
-inline __m128 InvSqrt4(__m128 X)
-{
-	const __m128 E = _mm_rsqrt_ps(X);
-	return _mm_mul_ps(_mm_mul_ps(_mm_set1_ps(0.5f), E), _mm_sub_ps(_mm_set1_ps(3.0f), _mm_mul_ps(_mm_mul_ps(X, E), E)));
-}
-inline __m128 Reciprocal4(__m128 X)
-{
-	const __m128 E = _mm_rcp_ps(X);
-	return _mm_mul_ps(E, _mm_sub_ps(_mm_set1_ps(2.0f), _mm_mul_ps(X, E)));
-}
-
-// LobePow on four lanes, the same steps as the scalar form.
-inline __m128 LobePow4(__m128 X, __m128 Y)
-{
-	const __m128 Safe = _mm_max_ps(X, _mm_set1_ps(1e-30f));
-	const __m128i Bits = _mm_castps_si128(Safe);
-	__m128 M = _mm_castsi128_ps(_mm_or_si128(_mm_and_si128(Bits, _mm_set1_epi32(0x007FFFFF)), _mm_set1_epi32(0x3F800000)));
-	const __m128 High = _mm_cmpgt_ps(M, _mm_set1_ps(1.41421356f));
-	M = _mm_mul_ps(M, _mm_or_ps(_mm_and_ps(High, _mm_set1_ps(0.5f)), _mm_andnot_ps(High, _mm_set1_ps(1.0f))));
-	const __m128 Exponent = _mm_add_ps(_mm_cvtepi32_ps(_mm_sub_epi32(_mm_srli_epi32(Bits, 23), _mm_set1_epi32(127))), _mm_and_ps(High, _mm_set1_ps(1.0f)));
-	const __m128 One = _mm_set1_ps(1.0f);
-	const __m128 T = _mm_mul_ps(_mm_sub_ps(M, One), Reciprocal4(_mm_add_ps(M, One))), T2 = _mm_mul_ps(T, T);
-	__m128 Series = _mm_add_ps(_mm_set1_ps(0.5770780164f), _mm_mul_ps(T2, _mm_set1_ps(0.4121985831f)));
-	Series = _mm_add_ps(_mm_set1_ps(0.9617966939f), _mm_mul_ps(T2, Series));
-	Series = _mm_add_ps(_mm_set1_ps(2.8853900818f), _mm_mul_ps(T2, Series));
-	const __m128 Raw = _mm_mul_ps(_mm_add_ps(Exponent, _mm_mul_ps(T, Series)), Y);
-	const __m128 E = _mm_min_ps(_mm_max_ps(Raw, _mm_set1_ps(-24.0f)), _mm_setzero_ps());
-	const __m128i Truncated = _mm_cvttps_epi32(E);
-	// Truncation rounds negatives up: one less where it did (the mask is -1).
-	const __m128i Whole = _mm_add_epi32(Truncated, _mm_castps_si128(_mm_cmpgt_ps(_mm_cvtepi32_ps(Truncated), E)));
-	const __m128 F = _mm_sub_ps(E, _mm_cvtepi32_ps(Whole));
-	__m128 P = _mm_add_ps(_mm_set1_ps(0.0013333558f), _mm_mul_ps(F, _mm_set1_ps(0.0001540353f)));
-	P = _mm_add_ps(_mm_set1_ps(0.0096181291f), _mm_mul_ps(F, P));
-	P = _mm_add_ps(_mm_set1_ps(0.0555041087f), _mm_mul_ps(F, P));
-	P = _mm_add_ps(_mm_set1_ps(0.2402265070f), _mm_mul_ps(F, P));
-	P = _mm_add_ps(_mm_set1_ps(0.6931471806f), _mm_mul_ps(F, P));
-	P = _mm_add_ps(One, _mm_mul_ps(F, P));
-	const __m128 Scale = _mm_castsi128_ps(_mm_slli_epi32(_mm_add_epi32(Whole, _mm_set1_epi32(127)), 23));
-	const __m128 Valid = _mm_and_ps(_mm_cmpgt_ps(X, _mm_setzero_ps()), _mm_cmpgt_ps(Raw, _mm_set1_ps(-24.0f)));
-	return _mm_and_ps(Valid, _mm_mul_ps(P, Scale));
-}
-#endif
 
 // A light as the shading loop reads it: floats, the kind resolved.
 struct FShadingLight
@@ -134,6 +95,102 @@ struct FShadingLight
 // The per-pixel rows a row's light loops read (each W long), filled by the surface pass. Blur is how far a
 // surface's reflection of the sky spreads: 0 a mirror, 1 the whole hemisphere.
 enum ERowInput { DiffR, DiffG, DiffB, SpecR, SpecG, SpecB, Power, Norm, Blur, PosX, PosY, PosZ, ViewX, ViewY, ViewZ, Lit, NumRowInputs };
+
+// A row as the light loops see it: the normals, the surface inputs (Rows, by ERowInput) and the colour they add to.
+struct FLightRow
+{
+	int32 Width;
+	const float *NX, *NY, *NZ;
+	const float* const* Rows;
+	float *OutR, *OutG, *OutB;
+};
+
+#if defined(__SSE2__)
+namespace Lanes4
+{
+using FFloats = __m128;
+using FInts = __m128i;
+constexpr int32 Lanes = 4;
+inline FFloats Splat(float V) { return _mm_set1_ps(V); }
+inline FFloats Zero() { return _mm_setzero_ps(); }
+inline FFloats Load(const float* P) { return _mm_loadu_ps(P); }
+inline void Store(float* P, FFloats V) { _mm_storeu_ps(P, V); }
+inline FFloats Add(FFloats A, FFloats B) { return _mm_add_ps(A, B); }
+inline FFloats Sub(FFloats A, FFloats B) { return _mm_sub_ps(A, B); }
+inline FFloats Mul(FFloats A, FFloats B) { return _mm_mul_ps(A, B); }
+inline FFloats Max(FFloats A, FFloats B) { return _mm_max_ps(A, B); }
+inline FFloats Min(FFloats A, FFloats B) { return _mm_min_ps(A, B); }
+inline FFloats And(FFloats A, FFloats B) { return _mm_and_ps(A, B); }
+inline FFloats Or(FFloats A, FFloats B) { return _mm_or_ps(A, B); }
+inline FFloats AndNot(FFloats A, FFloats B) { return _mm_andnot_ps(A, B); }
+inline FFloats Greater(FFloats A, FFloats B) { return _mm_cmpgt_ps(A, B); }
+inline FFloats Less(FFloats A, FFloats B) { return _mm_cmplt_ps(A, B); }
+inline FFloats RSqrtEstimate(FFloats X) { return _mm_rsqrt_ps(X); }
+inline FFloats RcpEstimate(FFloats X) { return _mm_rcp_ps(X); }
+inline FInts AsInts(FFloats V) { return _mm_castps_si128(V); }
+inline FFloats AsFloats(FInts V) { return _mm_castsi128_ps(V); }
+inline FFloats ToFloats(FInts V) { return _mm_cvtepi32_ps(V); }
+inline FInts Truncate(FFloats V) { return _mm_cvttps_epi32(V); }
+inline FInts ISplat(int32 V) { return _mm_set1_epi32(V); }
+inline FInts IAnd(FInts A, FInts B) { return _mm_and_si128(A, B); }
+inline FInts IOr(FInts A, FInts B) { return _mm_or_si128(A, B); }
+inline FInts IAdd(FInts A, FInts B) { return _mm_add_epi32(A, B); }
+inline FInts ISub(FInts A, FInts B) { return _mm_sub_epi32(A, B); }
+inline FInts ShiftRight23(FInts V) { return _mm_srli_epi32(V, 23); }
+inline FInts ShiftLeft23(FInts V) { return _mm_slli_epi32(V, 23); }
+#define LANES_TARGET
+#include "LightingLanes.inl"
+#undef LANES_TARGET
+} // namespace Lanes4
+#endif
+
+#if ZORVA_LIGHTING_AVX2
+// Eight lanes where the processor has AVX2 (asked once, at run time). The same steps lane for lane as Lanes4's,
+// and this file is compiled without contracting a product and a sum into one rounding, so the bits agree.
+namespace Lanes8
+{
+using FFloats = __m256;
+using FInts = __m256i;
+constexpr int32 Lanes = 8;
+#define LANES_TARGET __attribute__((target("avx2")))
+LANES_TARGET inline FFloats Splat(float V) { return _mm256_set1_ps(V); }
+LANES_TARGET inline FFloats Zero() { return _mm256_setzero_ps(); }
+LANES_TARGET inline FFloats Load(const float* P) { return _mm256_loadu_ps(P); }
+LANES_TARGET inline void Store(float* P, FFloats V) { _mm256_storeu_ps(P, V); }
+LANES_TARGET inline FFloats Add(FFloats A, FFloats B) { return _mm256_add_ps(A, B); }
+LANES_TARGET inline FFloats Sub(FFloats A, FFloats B) { return _mm256_sub_ps(A, B); }
+LANES_TARGET inline FFloats Mul(FFloats A, FFloats B) { return _mm256_mul_ps(A, B); }
+LANES_TARGET inline FFloats Max(FFloats A, FFloats B) { return _mm256_max_ps(A, B); }
+LANES_TARGET inline FFloats Min(FFloats A, FFloats B) { return _mm256_min_ps(A, B); }
+LANES_TARGET inline FFloats And(FFloats A, FFloats B) { return _mm256_and_ps(A, B); }
+LANES_TARGET inline FFloats Or(FFloats A, FFloats B) { return _mm256_or_ps(A, B); }
+LANES_TARGET inline FFloats AndNot(FFloats A, FFloats B) { return _mm256_andnot_ps(A, B); }
+LANES_TARGET inline FFloats Greater(FFloats A, FFloats B) { return _mm256_cmp_ps(A, B, _CMP_GT_OS); }
+LANES_TARGET inline FFloats Less(FFloats A, FFloats B) { return _mm256_cmp_ps(A, B, _CMP_LT_OS); }
+LANES_TARGET inline FFloats RSqrtEstimate(FFloats X) { return _mm256_rsqrt_ps(X); }
+LANES_TARGET inline FFloats RcpEstimate(FFloats X) { return _mm256_rcp_ps(X); }
+LANES_TARGET inline FInts AsInts(FFloats V) { return _mm256_castps_si256(V); }
+LANES_TARGET inline FFloats AsFloats(FInts V) { return _mm256_castsi256_ps(V); }
+LANES_TARGET inline FFloats ToFloats(FInts V) { return _mm256_cvtepi32_ps(V); }
+LANES_TARGET inline FInts Truncate(FFloats V) { return _mm256_cvttps_epi32(V); }
+LANES_TARGET inline FInts ISplat(int32 V) { return _mm256_set1_epi32(V); }
+LANES_TARGET inline FInts IAnd(FInts A, FInts B) { return _mm256_and_si256(A, B); }
+LANES_TARGET inline FInts IOr(FInts A, FInts B) { return _mm256_or_si256(A, B); }
+LANES_TARGET inline FInts IAdd(FInts A, FInts B) { return _mm256_add_epi32(A, B); }
+LANES_TARGET inline FInts ISub(FInts A, FInts B) { return _mm256_sub_epi32(A, B); }
+LANES_TARGET inline FInts ShiftRight23(FInts V) { return _mm256_srli_epi32(V, 23); }
+LANES_TARGET inline FInts ShiftLeft23(FInts V) { return _mm256_slli_epi32(V, 23); }
+#include "LightingLanes.inl"
+#undef LANES_TARGET
+} // namespace Lanes8
+
+bool HasAvx2()
+{
+	static const bool bAvx2 = __builtin_cpu_supports("avx2") != 0;
+	return bAvx2;
+}
+#endif
+
 
 // The sky a sky light stands for, by the height of a direction (the z of a unit vector): the light's colour at the
 // zenith, paler towards the horizon, its lower colour below, soon after the horizon. The light's ambient term (the
@@ -163,7 +220,7 @@ struct FSkyDome
 };
 
 // World positions and view directions of a row from its device depths.
-void ReconstructRow(int32 W, float PY, const float (&ToWorld)[4][4], const float* Eye, const float* __restrict DeviceZ, float* __restrict PX_,
+__attribute__((always_inline)) inline void ReconstructRowBody(int32 W, float PY, const float (&ToWorld)[4][4], const float* Eye, const float* __restrict DeviceZ, float* __restrict PX_,
 	float* __restrict PY_, float* __restrict PZ_, float* __restrict VX, float* __restrict VY, float* __restrict VZ)
 {
 	float RowBase[4];
@@ -181,11 +238,30 @@ void ReconstructRow(int32 W, float PY, const float (&ToWorld)[4][4], const float
 		VX[X] = Vx * InvLength; VY[X] = Vy * InvLength; VZ[X] = Vz * InvLength;
 	}
 }
+#if ZORVA_LIGHTING_AVX2
+__attribute__((target("avx2"))) void ReconstructRowWide(int32 W, float PY, const float (&ToWorld)[4][4], const float* Eye, const float* DeviceZ, float* const* Out)
+{
+	ReconstructRowBody(W, PY, ToWorld, Eye, DeviceZ, Out[PosX], Out[PosY], Out[PosZ], Out[ViewX], Out[ViewY], Out[ViewZ]);
+}
+#endif
+// Out: the row inputs, by ERowInput.
+void ReconstructRow(int32 W, float PY, const float (&ToWorld)[4][4], const float* Eye, const float* DeviceZ, float* const* Out, bool bWide)
+{
+#if ZORVA_LIGHTING_AVX2
+	if (bWide)
+	{
+		ReconstructRowWide(W, PY, ToWorld, Eye, DeviceZ, Out);
+		return;
+	}
+#endif
+	(void)bWide;
+	ReconstructRowBody(W, PY, ToWorld, Eye, DeviceZ, Out[PosX], Out[PosY], Out[PosZ], Out[ViewX], Out[ViewY], Out[ViewZ]);
+}
 
 // One directional or point light's diffuse and specular over a row, added to Out (masked pixels add zero).
 template <bool bPoint>
 void AccumulateLight(const FShadingLight& Light, int32 W, const float* __restrict NX, const float* __restrict NY, const float* __restrict NZ,
-	const float* const* Rows, float* __restrict OutR, float* __restrict OutG, float* __restrict OutB)
+	const float* const* Rows, float* __restrict OutR, float* __restrict OutG, float* __restrict OutB, bool bWide)
 {
 	const float* __restrict DR = Rows[DiffR];
 	const float* __restrict DG = Rows[DiffG];
@@ -208,46 +284,14 @@ void AccumulateLight(const FShadingLight& Light, int32 W, const float* __restric
 	const float LightX = Light.Position[0], LightY = Light.Position[1], LightZ = Light.Position[2];
 	const float Radius = Light.Radius, InvRadius = Light.InvRadius, SpecularScale = Light.SpecularScale;
 	int32 First = 0;
+	(void)bWide;
+	// Eight or four pixels at a time; the scalar loop below takes the rest of the row.
+	const FLightRow Row{W, NX, NY, NZ, Rows, OutR, OutG, OutB};
+#if ZORVA_LIGHTING_AVX2
+	if (bWide) First = Lanes8::AccumulateLightLanes<bPoint>(Light, Row, First);
+#endif
 #if defined(__SSE2__)
-	// Four pixels at a time; the scalar loop below takes the rest of the row.
-	{
-		auto Set = [](float V) { return _mm_set1_ps(V); };
-		const __m128 Zero = _mm_setzero_ps();
-		for (; First + 4 <= W; First += 4)
-		{
-			const int32 X = First;
-			__m128 Lx = Set(DirX), Ly = Set(DirY), Lz = Set(DirZ);
-			__m128 Attenuation = Set(1.0f);
-			if constexpr (bPoint)
-			{
-				Lx = _mm_sub_ps(Set(LightX), _mm_loadu_ps(PX + X));
-				Ly = _mm_sub_ps(Set(LightY), _mm_loadu_ps(PY + X));
-				Lz = _mm_sub_ps(Set(LightZ), _mm_loadu_ps(PZ + X));
-				const __m128 Dist2 = _mm_add_ps(_mm_add_ps(_mm_mul_ps(Lx, Lx), _mm_mul_ps(Ly, Ly)), _mm_mul_ps(Lz, Lz));
-				const __m128 InvDist = InvSqrt4(_mm_max_ps(Dist2, Set(1e-12f)));
-				const __m128 Dist = _mm_mul_ps(Dist2, InvDist);
-				Lx = _mm_mul_ps(Lx, InvDist); Ly = _mm_mul_ps(Ly, InvDist); Lz = _mm_mul_ps(Lz, InvDist);
-				const __m128 Fraction = _mm_mul_ps(Dist, Set(InvRadius));
-				const __m128 Window = _mm_sub_ps(Set(1.0f), _mm_mul_ps(Fraction, Fraction));
-				const __m128 Falloff = _mm_mul_ps(_mm_mul_ps(Window, Window), Reciprocal4(_mm_max_ps(_mm_mul_ps(Dist2, Set(1e-4f)), Set(0.01f))));
-				Attenuation = _mm_and_ps(_mm_and_ps(_mm_cmplt_ps(Dist, Set(Radius)), _mm_cmpgt_ps(Dist, Zero)), Falloff);
-			}
-			const __m128 Nx = _mm_loadu_ps(NX + X), Ny = _mm_loadu_ps(NY + X), Nz = _mm_loadu_ps(NZ + X);
-			const __m128 NdotL = _mm_add_ps(_mm_add_ps(_mm_mul_ps(Nx, Lx), _mm_mul_ps(Ny, Ly)), _mm_mul_ps(Nz, Lz));
-			const __m128 Hx = _mm_add_ps(Lx, _mm_loadu_ps(VX + X)), Hy = _mm_add_ps(Ly, _mm_loadu_ps(VY + X)), Hz = _mm_add_ps(Lz, _mm_loadu_ps(VZ + X));
-			const __m128 HLength2 = _mm_add_ps(_mm_add_ps(_mm_mul_ps(Hx, Hx), _mm_mul_ps(Hy, Hy)), _mm_mul_ps(Hz, Hz));
-			const __m128 InvH = InvSqrt4(_mm_max_ps(HLength2, Set(1e-12f)));
-			const __m128 NdotH = _mm_max_ps(Zero, _mm_mul_ps(_mm_add_ps(_mm_add_ps(_mm_mul_ps(Nx, Hx), _mm_mul_ps(Ny, Hy)), _mm_mul_ps(Nz, Hz)), InvH));
-			const __m128 SpecularTerm = _mm_mul_ps(_mm_mul_ps(_mm_loadu_ps(Nm + X), LobePow4(NdotH, _mm_loadu_ps(Pw + X))), Set(SpecularScale));
-			const __m128 Scale = _mm_mul_ps(_mm_mul_ps(_mm_max_ps(NdotL, Zero), Attenuation), _mm_loadu_ps(Mask + X));
-			const __m128 SR4 = _mm_add_ps(_mm_loadu_ps(DR + X), _mm_mul_ps(_mm_loadu_ps(SR + X), SpecularTerm));
-			const __m128 SG4 = _mm_add_ps(_mm_loadu_ps(DG + X), _mm_mul_ps(_mm_loadu_ps(SG + X), SpecularTerm));
-			const __m128 SB4 = _mm_add_ps(_mm_loadu_ps(DB + X), _mm_mul_ps(_mm_loadu_ps(SB + X), SpecularTerm));
-			_mm_storeu_ps(OutR + X, _mm_add_ps(_mm_loadu_ps(OutR + X), _mm_mul_ps(_mm_mul_ps(SR4, Scale), Set(LR))));
-			_mm_storeu_ps(OutG + X, _mm_add_ps(_mm_loadu_ps(OutG + X), _mm_mul_ps(_mm_mul_ps(SG4, Scale), Set(LG))));
-			_mm_storeu_ps(OutB + X, _mm_add_ps(_mm_loadu_ps(OutB + X), _mm_mul_ps(_mm_mul_ps(SB4, Scale), Set(LB))));
-		}
-	}
+	First = Lanes4::AccumulateLightLanes<bPoint>(Light, Row, First);
 #endif
 	for (int32 X = First; X < W; ++X)
 	{
@@ -264,7 +308,7 @@ void AccumulateLight(const FShadingLight& Light, int32 W, const float* __restric
 			const float Window = 1.0f - Fraction * Fraction;
 			// Inverse square in metres, windowed to zero at the radius.
 			const float Falloff = Window * Window / FMath::Max(Dist2 * 1e-4f, 0.01f);
-			Attenuation = (Dist < Radius) & (Dist > 0.0f) ? Falloff : 0.0f;
+			Attenuation = ((Dist < Radius) & (Dist > 0.0f)) ? Falloff : 0.0f;
 		}
 		const float NdotL = NX[X] * Lx + NY[X] * Ly + NZ[X] * Lz;
 		const float Hx = Lx + VX[X], Hy = Ly + VY[X], Hz = Lz + VZ[X];
@@ -276,6 +320,68 @@ void AccumulateLight(const FShadingLight& Light, int32 W, const float* __restric
 		OutG[X] += (DG[X] + SG[X] * SpecularTerm) * Scale * LG;
 		OutB[X] += (DB[X] + SB[X] * SpecularTerm) * Scale * LB;
 	}
+}
+
+// A sky light over a row. Diffuse takes the hemisphere around the normal; the specular colour (a metal's own colour)
+// takes the dome where the view reflects off the surface, spread towards that hemisphere as it roughens. Plain
+// float steps, each rounded on its own, so the compiler's vector loop gives the scalar loop's bits at any width.
+__attribute__((always_inline)) inline void SkyLightRowBody(const FShadingLight& Light, const FLightRow& Row, bool bSpecular)
+{
+	const FSkyDome Dome(Light);
+	const int32 W = Row.Width;
+	const float* const* S = Row.Rows;
+	const float* __restrict NX = Row.NX;
+	const float* __restrict NY = Row.NY;
+	const float* __restrict NZ = Row.NZ;
+	const float* __restrict VX = S[ViewX];
+	const float* __restrict VY = S[ViewY];
+	const float* __restrict VZ = S[ViewZ];
+	const float* __restrict LitMask = S[Lit];
+	const float* __restrict DR = S[DiffR];
+	const float* __restrict DG = S[DiffG];
+	const float* __restrict DB = S[DiffB];
+	const float* __restrict SR = S[SpecR];
+	const float* __restrict SG = S[SpecG];
+	const float* __restrict SB = S[SpecB];
+	const float* __restrict Bl = S[Blur];
+	float* __restrict OutR = Row.OutR;
+	float* __restrict OutG = Row.OutG;
+	float* __restrict OutB = Row.OutB;
+	const float LR = Light.Color[0], LG = Light.Color[1], LB = Light.Color[2];
+	const float Lower0 = Light.Lower[0], Lower1 = Light.Lower[1], Lower2 = Light.Lower[2];
+	const float SpecularOn = bSpecular ? 1.0f : 0.0f;
+	for (int32 X = 0; X < W; ++X)
+	{
+		const float Up = NZ[X] * 0.5f + 0.5f, Mask = LitMask[X];
+		const float HemiR = (Lower0 + (LR - Lower0) * Up) * Mask;
+		const float HemiG = (Lower1 + (LG - Lower1) * Up) * Mask;
+		const float HemiB = (Lower2 + (LB - Lower2) * Up) * Mask;
+		float R = OutR[X] + DR[X] * HemiR;
+		float G = OutG[X] + DG[X] * HemiG;
+		float B = OutB[X] + DB[X] * HemiB;
+		const float NdotV = NX[X] * VX[X] + NY[X] * VY[X] + NZ[X] * VZ[X];
+		float MirrorR, MirrorG, MirrorB;
+		Dome.At(FMath::Clamp(2.0f * NdotV * NZ[X] - VZ[X], -1.0f, 1.0f), MirrorR, MirrorG, MirrorB);
+		const float Spread = Bl[X];
+		OutR[X] = R + SpecularOn * SR[X] * (MirrorR + (HemiR - MirrorR) * Spread);
+		OutG[X] = G + SpecularOn * SG[X] * (MirrorG + (HemiG - MirrorG) * Spread);
+		OutB[X] = B + SpecularOn * SB[X] * (MirrorB + (HemiB - MirrorB) * Spread);
+	}
+}
+#if ZORVA_LIGHTING_AVX2
+__attribute__((target("avx2"))) void SkyLightRowWide(const FShadingLight& Light, const FLightRow& Row, bool bSpecular) { SkyLightRowBody(Light, Row, bSpecular); }
+#endif
+void SkyLightRow(const FShadingLight& Light, const FLightRow& Row, bool bSpecular, bool bWide)
+{
+#if ZORVA_LIGHTING_AVX2
+	if (bWide)
+	{
+		SkyLightRowWide(Light, Row, bSpecular);
+		return;
+	}
+#endif
+	(void)bWide;
+	SkyLightRowBody(Light, Row, bSpecular);
 }
 } // namespace
 
@@ -310,6 +416,11 @@ void SceneStages::RenderSceneColor(const FGBuffer& G, const FSceneInterface& Sce
 		Lights.Add(L);
 	}
 	const bool bSpecular = Flags.Specular;
+#if ZORVA_LIGHTING_AVX2
+	const bool bWide = HasAvx2();
+#else
+	const bool bWide = false;
+#endif
 	const bool bDiffuse = Flags.Diffuse;
 	const FVector EyeD = View.ViewMatrices.GetViewOrigin();
 	const float Eye[3] = {float(EyeD.X), float(EyeD.Y), float(EyeD.Z)};
@@ -424,40 +535,17 @@ void SceneStages::RenderSceneColor(const FGBuffer& G, const FSceneInterface& Sce
 		}
 		const float* DeviceZ = G.DeviceZ.GetData() + Row;
 		const float *NX = G.NormalX.GetData() + Row, *NY = G.NormalY.GetData() + Row, *NZ = G.NormalZ.GetData() + Row;
-		ReconstructRow(W, float(Y) + 0.5f, ToWorld, Eye, DeviceZ, S[PosX], S[PosY], S[PosZ], S[ViewX], S[ViewY], S[ViewZ]);
+		ReconstructRow(W, float(Y) + 0.5f, ToWorld, Eye, DeviceZ, S, bWide);
+		const FLightRow LightRow{W, NX, NY, NZ, S, OutR, OutG, OutB};
 		for (const FShadingLight& Light : Lights)
 		{
-			const float LR = Light.Color[0], LG = Light.Color[1], LB = Light.Color[2];
 			if (Light.Kind == ELightKind::Sky)
 			{
-				// Diffuse takes the hemisphere around the normal; the specular colour (a metal's own colour) takes
-				// the dome where the view reflects off the surface, spread towards that hemisphere as it roughens.
-				const FSkyDome Dome(Light);
-				const float* __restrict VX = S[ViewX];
-				const float* __restrict VY = S[ViewY];
-				const float* __restrict VZ = S[ViewZ];
-				const float SpecularOn = bSpecular ? 1.0f : 0.0f;
-				for (int32 X = 0; X < W; ++X)
-				{
-					const float Up = NZ[X] * 0.5f + 0.5f, Mask = S[Lit][X];
-					const float HemiR = (Light.Lower[0] + (LR - Light.Lower[0]) * Up) * Mask;
-					const float HemiG = (Light.Lower[1] + (LG - Light.Lower[1]) * Up) * Mask;
-					const float HemiB = (Light.Lower[2] + (LB - Light.Lower[2]) * Up) * Mask;
-					OutR[X] += S[DiffR][X] * HemiR;
-					OutG[X] += S[DiffG][X] * HemiG;
-					OutB[X] += S[DiffB][X] * HemiB;
-					const float NdotV = NX[X] * VX[X] + NY[X] * VY[X] + NZ[X] * VZ[X];
-					float MirrorR, MirrorG, MirrorB;
-					Dome.At(FMath::Clamp(2.0f * NdotV * NZ[X] - VZ[X], -1.0f, 1.0f), MirrorR, MirrorG, MirrorB);
-					const float Spread = S[Blur][X];
-					OutR[X] += SpecularOn * S[SpecR][X] * (MirrorR + (HemiR - MirrorR) * Spread);
-					OutG[X] += SpecularOn * S[SpecG][X] * (MirrorG + (HemiG - MirrorG) * Spread);
-					OutB[X] += SpecularOn * S[SpecB][X] * (MirrorB + (HemiB - MirrorB) * Spread);
-				}
+				SkyLightRow(Light, LightRow, bSpecular, bWide);
 				continue;
 			}
-			if (Light.Kind == ELightKind::Point) AccumulateLight<true>(Light, W, NX, NY, NZ, S, OutR, OutG, OutB);
-			else AccumulateLight<false>(Light, W, NX, NY, NZ, S, OutR, OutG, OutB);
+			if (Light.Kind == ELightKind::Point) AccumulateLight<true>(Light, W, NX, NY, NZ, S, OutR, OutG, OutB, bWide);
+			else AccumulateLight<false>(Light, W, NX, NY, NZ, S, OutR, OutG, OutB, bWide);
 		}
 		for (int32 X = 0; X < W; ++X) OutA[X] = 1.0f;
 	});
