@@ -96,6 +96,33 @@ struct FShadingLight
 // surface's reflection of the sky spreads: 0 a mirror, 1 the whole hemisphere.
 enum ERowInput { DiffR, DiffG, DiffB, SpecR, SpecG, SpecB, Power, Norm, Blur, PosX, PosY, PosZ, ViewX, ViewY, ViewZ, Lit, NumRowInputs };
 
+// The sky a sky light stands for, by the height of a direction (the z of a unit vector): the light's colour at the
+// zenith, paler towards the horizon, its lower colour below, soon after the horizon. The light's ambient term (the
+// upper and lower colour weighted by the normal's height) is this dome's cosine-weighted hemisphere, near enough.
+struct FSkyDome
+{
+	float Zenith[3], Horizon[3], Ground[3];
+
+	explicit FSkyDome(const FShadingLight& Sky)
+	{
+		const float Luma = 0.2126f * Sky.Color[0] + 0.7152f * Sky.Color[1] + 0.0722f * Sky.Color[2];
+		for (int32 K = 0; K < 3; ++K)
+		{
+			Zenith[K] = Sky.Color[K];
+			Horizon[K] = 0.5f * (Sky.Color[K] + Luma);
+			Ground[K] = Sky.Lower[K];
+		}
+	}
+	// Branch-free: at most one of the two blends is not zero.
+	void At(float Z, float& R, float& G, float& B) const
+	{
+		const float Up = std::sqrt(FMath::Max(Z, 0.0f)), Down = FMath::Min(1.0f, FMath::Max(-Z, 0.0f) * 6.0f);
+		R = Horizon[0] + (Zenith[0] - Horizon[0]) * Up + (Ground[0] - Horizon[0]) * Down;
+		G = Horizon[1] + (Zenith[1] - Horizon[1]) * Up + (Ground[1] - Horizon[1]) * Down;
+		B = Horizon[2] + (Zenith[2] - Horizon[2]) * Up + (Ground[2] - Horizon[2]) * Down;
+	}
+};
+
 // A row as the light loops see it: the normals, the surface inputs (Rows, by ERowInput) and the colour they add to.
 struct FLightRow
 {
@@ -127,6 +154,8 @@ inline FFloats Greater(FFloats A, FFloats B) { return _mm_cmpgt_ps(A, B); }
 inline FFloats Less(FFloats A, FFloats B) { return _mm_cmplt_ps(A, B); }
 inline FFloats RSqrtEstimate(FFloats X) { return _mm_rsqrt_ps(X); }
 inline FFloats RcpEstimate(FFloats X) { return _mm_rcp_ps(X); }
+inline FFloats Sqrt(FFloats X) { return _mm_sqrt_ps(X); }
+inline FFloats Negate(FFloats X) { return _mm_xor_ps(X, _mm_set1_ps(-0.0f)); }
 inline FInts AsInts(FFloats V) { return _mm_castps_si128(V); }
 inline FFloats AsFloats(FInts V) { return _mm_castsi128_ps(V); }
 inline FFloats ToFloats(FInts V) { return _mm_cvtepi32_ps(V); }
@@ -169,6 +198,8 @@ LANES_TARGET inline FFloats Greater(FFloats A, FFloats B) { return _mm256_cmp_ps
 LANES_TARGET inline FFloats Less(FFloats A, FFloats B) { return _mm256_cmp_ps(A, B, _CMP_LT_OS); }
 LANES_TARGET inline FFloats RSqrtEstimate(FFloats X) { return _mm256_rsqrt_ps(X); }
 LANES_TARGET inline FFloats RcpEstimate(FFloats X) { return _mm256_rcp_ps(X); }
+LANES_TARGET inline FFloats Sqrt(FFloats X) { return _mm256_sqrt_ps(X); }
+LANES_TARGET inline FFloats Negate(FFloats X) { return _mm256_xor_ps(X, _mm256_set1_ps(-0.0f)); }
 LANES_TARGET inline FInts AsInts(FFloats V) { return _mm256_castps_si256(V); }
 LANES_TARGET inline FFloats AsFloats(FInts V) { return _mm256_castsi256_ps(V); }
 LANES_TARGET inline FFloats ToFloats(FInts V) { return _mm256_cvtepi32_ps(V); }
@@ -192,32 +223,6 @@ bool HasAvx2()
 #endif
 
 
-// The sky a sky light stands for, by the height of a direction (the z of a unit vector): the light's colour at the
-// zenith, paler towards the horizon, its lower colour below, soon after the horizon. The light's ambient term (the
-// upper and lower colour weighted by the normal's height) is this dome's cosine-weighted hemisphere, near enough.
-struct FSkyDome
-{
-	float Zenith[3], Horizon[3], Ground[3];
-
-	explicit FSkyDome(const FShadingLight& Sky)
-	{
-		const float Luma = 0.2126f * Sky.Color[0] + 0.7152f * Sky.Color[1] + 0.0722f * Sky.Color[2];
-		for (int32 K = 0; K < 3; ++K)
-		{
-			Zenith[K] = Sky.Color[K];
-			Horizon[K] = 0.5f * (Sky.Color[K] + Luma);
-			Ground[K] = Sky.Lower[K];
-		}
-	}
-	// Branch-free: at most one of the two blends is not zero.
-	void At(float Z, float& R, float& G, float& B) const
-	{
-		const float Up = std::sqrt(FMath::Max(Z, 0.0f)), Down = FMath::Min(1.0f, FMath::Max(-Z, 0.0f) * 6.0f);
-		R = Horizon[0] + (Zenith[0] - Horizon[0]) * Up + (Ground[0] - Horizon[0]) * Down;
-		G = Horizon[1] + (Zenith[1] - Horizon[1]) * Up + (Ground[1] - Horizon[1]) * Down;
-		B = Horizon[2] + (Zenith[2] - Horizon[2]) * Up + (Ground[2] - Horizon[2]) * Down;
-	}
-};
 
 // World positions and view directions of a row from its device depths.
 __attribute__((always_inline)) inline void ReconstructRowBody(int32 W, float PY, const float (&ToWorld)[4][4], const float* Eye, const float* __restrict DeviceZ, float* __restrict PX_,
@@ -324,10 +329,19 @@ void AccumulateLight(const FShadingLight& Light, int32 W, const float* __restric
 
 // A sky light over a row. Diffuse takes the hemisphere around the normal; the specular colour (a metal's own colour)
 // takes the dome where the view reflects off the surface, spread towards that hemisphere as it roughens. Plain
-// float steps, each rounded on its own, so the compiler's vector loop gives the scalar loop's bits at any width.
-__attribute__((always_inline)) inline void SkyLightRowBody(const FShadingLight& Light, const FLightRow& Row, bool bSpecular)
+// float steps, each rounded on its own: the lanes take the same steps, so any width gives the same bits.
+void SkyLightRow(const FShadingLight& Light, const FLightRow& Row, bool bSpecular, bool bWide)
 {
 	const FSkyDome Dome(Light);
+	const float SpecularOn = bSpecular ? 1.0f : 0.0f;
+	int32 First = 0;
+	(void)bWide;
+#if ZORVA_LIGHTING_AVX2
+	if (bWide) First = Lanes8::SkyLightLanes(Light, Dome, Row, SpecularOn, First);
+#endif
+#if defined(__SSE2__)
+	First = Lanes4::SkyLightLanes(Light, Dome, Row, SpecularOn, First);
+#endif
 	const int32 W = Row.Width;
 	const float* const* S = Row.Rows;
 	const float* __restrict NX = Row.NX;
@@ -349,8 +363,7 @@ __attribute__((always_inline)) inline void SkyLightRowBody(const FShadingLight& 
 	float* __restrict OutB = Row.OutB;
 	const float LR = Light.Color[0], LG = Light.Color[1], LB = Light.Color[2];
 	const float Lower0 = Light.Lower[0], Lower1 = Light.Lower[1], Lower2 = Light.Lower[2];
-	const float SpecularOn = bSpecular ? 1.0f : 0.0f;
-	for (int32 X = 0; X < W; ++X)
+	for (int32 X = First; X < W; ++X)
 	{
 		const float Up = NZ[X] * 0.5f + 0.5f, Mask = LitMask[X];
 		const float HemiR = (Lower0 + (LR - Lower0) * Up) * Mask;
@@ -367,21 +380,6 @@ __attribute__((always_inline)) inline void SkyLightRowBody(const FShadingLight& 
 		OutG[X] = G + SpecularOn * SG[X] * (MirrorG + (HemiG - MirrorG) * Spread);
 		OutB[X] = B + SpecularOn * SB[X] * (MirrorB + (HemiB - MirrorB) * Spread);
 	}
-}
-#if ZORVA_LIGHTING_AVX2
-__attribute__((target("avx2"))) void SkyLightRowWide(const FShadingLight& Light, const FLightRow& Row, bool bSpecular) { SkyLightRowBody(Light, Row, bSpecular); }
-#endif
-void SkyLightRow(const FShadingLight& Light, const FLightRow& Row, bool bSpecular, bool bWide)
-{
-#if ZORVA_LIGHTING_AVX2
-	if (bWide)
-	{
-		SkyLightRowWide(Light, Row, bSpecular);
-		return;
-	}
-#endif
-	(void)bWide;
-	SkyLightRowBody(Light, Row, bSpecular);
 }
 } // namespace
 

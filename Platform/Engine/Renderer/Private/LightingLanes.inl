@@ -113,3 +113,59 @@ LANES_TARGET int32 AccumulateLightLanes(const FShadingLight& Light, const FLight
 	}
 	return First;
 }
+
+// A sky light over the row's pixels from First while a whole group of lanes fits, the steps of SkyLightRow's
+// scalar loop lane for lane; returns where it stopped. FMath::Max(A, B) keeps A unless A < B, as Max(B, A) of the
+// lanes does; FMath::Min(A, B) is Min(A, B) of the lanes; negation flips the sign bit as the scalar code does.
+LANES_TARGET int32 SkyLightLanes(const FShadingLight& Light, const FSkyDome& Dome, const FLightRow& Row, float SpecularOn, int32 First)
+{
+	const float* const* S = Row.Rows;
+	const float* __restrict NX = Row.NX;
+	const float* __restrict NY = Row.NY;
+	const float* __restrict NZ = Row.NZ;
+	const float* __restrict VX = S[ViewX];
+	const float* __restrict VY = S[ViewY];
+	const float* __restrict VZ = S[ViewZ];
+	const float* __restrict LitMask = S[Lit];
+	const float* __restrict DR = S[DiffR];
+	const float* __restrict DG = S[DiffG];
+	const float* __restrict DB = S[DiffB];
+	const float* __restrict SR = S[SpecR];
+	const float* __restrict SG = S[SpecG];
+	const float* __restrict SB = S[SpecB];
+	const float* __restrict Bl = S[Blur];
+	float* __restrict OutR = Row.OutR;
+	float* __restrict OutG = Row.OutG;
+	float* __restrict OutB = Row.OutB;
+	const FFloats Lower0 = Splat(Light.Lower[0]), Lower1 = Splat(Light.Lower[1]), Lower2 = Splat(Light.Lower[2]);
+	const FFloats Rise0 = Splat(Light.Color[0] - Light.Lower[0]), Rise1 = Splat(Light.Color[1] - Light.Lower[1]), Rise2 = Splat(Light.Color[2] - Light.Lower[2]);
+	const FFloats Horizon0 = Splat(Dome.Horizon[0]), Horizon1 = Splat(Dome.Horizon[1]), Horizon2 = Splat(Dome.Horizon[2]);
+	const FFloats Sky0 = Splat(Dome.Zenith[0] - Dome.Horizon[0]), Sky1 = Splat(Dome.Zenith[1] - Dome.Horizon[1]), Sky2 = Splat(Dome.Zenith[2] - Dome.Horizon[2]);
+	const FFloats Earth0 = Splat(Dome.Ground[0] - Dome.Horizon[0]), Earth1 = Splat(Dome.Ground[1] - Dome.Horizon[1]), Earth2 = Splat(Dome.Ground[2] - Dome.Horizon[2]);
+	const FFloats Half = Splat(0.5f), One = Splat(1.0f), MinusOne = Splat(-1.0f), Two = Splat(2.0f), Six = Splat(6.0f), Nothing = Zero();
+	const FFloats Specular = Splat(SpecularOn);
+	for (; First + Lanes <= Row.Width; First += Lanes)
+	{
+		const int32 X = First;
+		const FFloats Nz = Load(NZ + X);
+		const FFloats Up = Add(Mul(Nz, Half), Half), Mask = Load(LitMask + X);
+		const FFloats HemiR = Mul(Add(Lower0, Mul(Rise0, Up)), Mask);
+		const FFloats HemiG = Mul(Add(Lower1, Mul(Rise1, Up)), Mask);
+		const FFloats HemiB = Mul(Add(Lower2, Mul(Rise2, Up)), Mask);
+		const FFloats R = Add(Load(OutR + X), Mul(Load(DR + X), HemiR));
+		const FFloats G = Add(Load(OutG + X), Mul(Load(DG + X), HemiG));
+		const FFloats B = Add(Load(OutB + X), Mul(Load(DB + X), HemiB));
+		const FFloats Vz = Load(VZ + X);
+		const FFloats NdotV = Add(Add(Mul(Load(NX + X), Load(VX + X)), Mul(Load(NY + X), Load(VY + X))), Mul(Nz, Vz));
+		const FFloats Z = Max(MinusOne, Min(One, Sub(Mul(Mul(Two, NdotV), Nz), Vz)));
+		const FFloats Rise = Sqrt(Max(Nothing, Z)), Fall = Min(One, Mul(Max(Nothing, Negate(Z)), Six));
+		const FFloats MirrorR = Add(Add(Horizon0, Mul(Sky0, Rise)), Mul(Earth0, Fall));
+		const FFloats MirrorG = Add(Add(Horizon1, Mul(Sky1, Rise)), Mul(Earth1, Fall));
+		const FFloats MirrorB = Add(Add(Horizon2, Mul(Sky2, Rise)), Mul(Earth2, Fall));
+		const FFloats Spread = Load(Bl + X);
+		Store(OutR + X, Add(R, Mul(Mul(Specular, Load(SR + X)), Add(MirrorR, Mul(Sub(HemiR, MirrorR), Spread)))));
+		Store(OutG + X, Add(G, Mul(Mul(Specular, Load(SG + X)), Add(MirrorG, Mul(Sub(HemiG, MirrorG), Spread)))));
+		Store(OutB + X, Add(B, Mul(Mul(Specular, Load(SB + X)), Add(MirrorB, Mul(Sub(HemiB, MirrorB), Spread)))));
+	}
+	return First;
+}
