@@ -493,6 +493,8 @@ void SceneStages::RenderSceneColor(const FGBuffer& G, const FSceneInterface& Sce
 		Scratch.SetNumUninitialized(W * NumRowInputs);
 		float* S[NumRowInputs];
 		for (int32 K = 0; K < NumRowInputs; ++K) S[K] = Scratch.GetData() + K * W;
+		const FMaterialRenderData* InputsOf = nullptr;
+		float Inputs[Blur + 1] = {};
 		for (int32 X = 0; X < W; ++X)
 		{
 			// Masked pixels keep finite inputs, so their zero weight never meets a NaN.
@@ -517,19 +519,25 @@ void SceneStages::RenderSceneColor(const FGBuffer& G, const FSceneInterface& Sce
 				Mask();
 				continue;
 			}
-			S[Lit][X] = 1.0f;
-			const float Metal = M.Metallic, Rough = FMath::Clamp(M.Roughness, 0.04f, 1.0f);
-			const float Base[3] = {M.BaseColor.R, M.BaseColor.G, M.BaseColor.B};
-			for (int32 K = 0; K < 3; ++K)
+			// Neighbours mostly share a material: its inputs are worked out once for the run of pixels.
+			if (&M != InputsOf)
 			{
-				S[DiffR + K][X] = bDiffuse ? Base[K] * (1.0f - Metal) : 0.0f;
-				S[SpecR + K][X] = 0.08f * M.Specular * (1.0f - Metal) + Base[K] * Metal;
+				InputsOf = &M;
+				const float Metal = M.Metallic, Rough = FMath::Clamp(M.Roughness, 0.04f, 1.0f);
+				const float Base[3] = {M.BaseColor.R, M.BaseColor.G, M.BaseColor.B};
+				for (int32 K = 0; K < 3; ++K)
+				{
+					Inputs[DiffR + K] = bDiffuse ? Base[K] * (1.0f - Metal) : 0.0f;
+					Inputs[SpecR + K] = 0.08f * M.Specular * (1.0f - Metal) + Base[K] * Metal;
+				}
+				const float Rough2 = Rough * Rough;
+				const float P = FMath::Clamp(2.0f / (Rough2 * Rough2) - 2.0f, 1.0f, 4096.0f);
+				Inputs[Power] = P;
+				Inputs[Norm] = bSpecular ? (P + 8.0f) * 0.125f * InvPi : 0.0f;
+				Inputs[Blur] = Rough2;
 			}
-			const float Rough2 = Rough * Rough;
-			const float P = FMath::Clamp(2.0f / (Rough2 * Rough2) - 2.0f, 1.0f, 4096.0f);
-			S[Power][X] = P;
-			S[Norm][X] = bSpecular ? (P + 8.0f) * 0.125f * InvPi : 0.0f;
-			S[Blur][X] = Rough2;
+			for (int32 K = DiffR; K <= Blur; ++K) S[K][X] = Inputs[K];
+			S[Lit][X] = 1.0f;
 		}
 		const float* DeviceZ = G.DeviceZ.GetData() + Row;
 		const float *NX = G.NormalX.GetData() + Row, *NY = G.NormalY.GetData() + Row, *NZ = G.NormalZ.GetData() + Row;
