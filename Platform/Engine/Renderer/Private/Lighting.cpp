@@ -156,6 +156,9 @@ inline FFloats RSqrtEstimate(FFloats X) { return _mm_rsqrt_ps(X); }
 inline FFloats RcpEstimate(FFloats X) { return _mm_rcp_ps(X); }
 inline FFloats Sqrt(FFloats X) { return _mm_sqrt_ps(X); }
 inline FFloats Negate(FFloats X) { return _mm_xor_ps(X, _mm_set1_ps(-0.0f)); }
+inline FFloats Abs(FFloats X) { return _mm_andnot_ps(_mm_set1_ps(-0.0f), X); }
+inline bool AllTrue(FFloats Mask) { return _mm_movemask_ps(Mask) == 0xF; }
+inline bool AllZeroBits(FFloats V) { return _mm_movemask_ps(_mm_castsi128_ps(_mm_cmpeq_epi32(_mm_castps_si128(V), _mm_setzero_si128()))) == 0xF; }
 inline FInts AsInts(FFloats V) { return _mm_castps_si128(V); }
 inline FFloats AsFloats(FInts V) { return _mm_castsi128_ps(V); }
 inline FFloats ToFloats(FInts V) { return _mm_cvtepi32_ps(V); }
@@ -200,6 +203,12 @@ LANES_TARGET inline FFloats RSqrtEstimate(FFloats X) { return _mm256_rsqrt_ps(X)
 LANES_TARGET inline FFloats RcpEstimate(FFloats X) { return _mm256_rcp_ps(X); }
 LANES_TARGET inline FFloats Sqrt(FFloats X) { return _mm256_sqrt_ps(X); }
 LANES_TARGET inline FFloats Negate(FFloats X) { return _mm256_xor_ps(X, _mm256_set1_ps(-0.0f)); }
+LANES_TARGET inline FFloats Abs(FFloats X) { return _mm256_andnot_ps(_mm256_set1_ps(-0.0f), X); }
+LANES_TARGET inline bool AllTrue(FFloats Mask) { return _mm256_movemask_ps(Mask) == 0xFF; }
+LANES_TARGET inline bool AllZeroBits(FFloats V)
+{
+	return _mm256_movemask_ps(_mm256_castsi256_ps(_mm256_cmpeq_epi32(_mm256_castps_si256(V), _mm256_setzero_si256()))) == 0xFF;
+}
 LANES_TARGET inline FInts AsInts(FFloats V) { return _mm256_castps_si256(V); }
 LANES_TARGET inline FFloats AsFloats(FInts V) { return _mm256_castsi256_ps(V); }
 LANES_TARGET inline FFloats ToFloats(FInts V) { return _mm256_cvtepi32_ps(V); }
@@ -290,13 +299,15 @@ void AccumulateLight(const FShadingLight& Light, int32 W, const float* __restric
 	const float Radius = Light.Radius, InvRadius = Light.InvRadius, SpecularScale = Light.SpecularScale;
 	int32 First = 0;
 	(void)bWide;
+	const bool bSkipUnlit = std::isfinite(SpecularScale) && (bPoint || (std::fabs(DirX) < 1e17f && std::fabs(DirY) < 1e17f && std::fabs(DirZ) < 1e17f));
+	(void)bSkipUnlit;
 	// Eight or four pixels at a time; the scalar loop below takes the rest of the row.
 	const FLightRow Row{W, NX, NY, NZ, Rows, OutR, OutG, OutB};
 #if ZORVA_LIGHTING_AVX2
-	if (bWide) First = Lanes8::AccumulateLightLanes<bPoint>(Light, Row, First);
+	if (bWide) First = Lanes8::AccumulateLightLanes<bPoint>(Light, Row, First, bSkipUnlit);
 #endif
 #if defined(__SSE2__)
-	First = Lanes4::AccumulateLightLanes<bPoint>(Light, Row, First);
+	First = Lanes4::AccumulateLightLanes<bPoint>(Light, Row, First, bSkipUnlit);
 #endif
 	for (int32 X = First; X < W; ++X)
 	{

@@ -46,8 +46,9 @@ LANES_TARGET inline FFloats LobePowLanes(FFloats X, FFloats Y)
 }
 
 // One light over the row's pixels from First while a whole group of lanes fits; returns where it stopped.
+// bSkipUnlit: the light's specular scale is finite and its direction's parts below 1e17 (see below).
 template <bool bPoint>
-LANES_TARGET int32 AccumulateLightLanes(const FShadingLight& Light, const FLightRow& Row, int32 First)
+LANES_TARGET int32 AccumulateLightLanes(const FShadingLight& Light, const FLightRow& Row, int32 First, bool bSkipUnlit)
 {
 	const float* const* Rows = Row.Rows;
 	const float* __restrict DR = Rows[DiffR];
@@ -77,9 +78,23 @@ LANES_TARGET int32 AccumulateLightLanes(const FShadingLight& Light, const FLight
 	const FFloats LightX = Splat(Light.Position[0]), LightY = Splat(Light.Position[1]), LightZ = Splat(Light.Position[2]);
 	const FFloats Radius = Splat(Light.Radius), InvRadius = Splat(Light.InvRadius), SpecularScale = Splat(Light.SpecularScale);
 	const FFloats Nothing = Zero();
+	// What a pixel without light adds: its surface inputs are +0 (the surface pass writes them so), its weight
+	// is then +0 wherever max(N.L, 0) times the attenuation is finite, which it is while |N|'s parts stay below
+	// 1e17, and so is its colour sum; the light's colour times that +0 is all it adds.
+	const FFloats UnlitR = Mul(Nothing, LR), UnlitG = Mul(Nothing, LG), UnlitB = Mul(Nothing, LB);
+	const FFloats NormalBound = Splat(1e17f);
 	for (; First + Lanes <= Row.Width; First += Lanes)
 	{
 		const int32 X = First;
+		const FFloats Nx = Load(NX + X), Ny = Load(NY + X), Nz = Load(NZ + X);
+		if (bSkipUnlit && AllZeroBits(Load(Mask + X)) &&
+			AllTrue(And(And(Less(Abs(Nx), NormalBound), Less(Abs(Ny), NormalBound)), Less(Abs(Nz), NormalBound))))
+		{
+			Store(OutR + X, Add(Load(OutR + X), UnlitR));
+			Store(OutG + X, Add(Load(OutG + X), UnlitG));
+			Store(OutB + X, Add(Load(OutB + X), UnlitB));
+			continue;
+		}
 		FFloats Lx = DirX, Ly = DirY, Lz = DirZ;
 		FFloats Attenuation = Splat(1.0f);
 		if constexpr (bPoint)
@@ -96,7 +111,6 @@ LANES_TARGET int32 AccumulateLightLanes(const FShadingLight& Light, const FLight
 			const FFloats Falloff = Mul(Mul(Window, Window), Reciprocal(Max(Mul(Dist2, Splat(1e-4f)), Splat(0.01f))));
 			Attenuation = And(And(Less(Dist, Radius), Greater(Dist, Nothing)), Falloff);
 		}
-		const FFloats Nx = Load(NX + X), Ny = Load(NY + X), Nz = Load(NZ + X);
 		const FFloats NdotL = Add(Add(Mul(Nx, Lx), Mul(Ny, Ly)), Mul(Nz, Lz));
 		const FFloats Hx = Add(Lx, Load(VX + X)), Hy = Add(Ly, Load(VY + X)), Hz = Add(Lz, Load(VZ + X));
 		const FFloats HLength2 = Add(Add(Mul(Hx, Hx), Mul(Hy, Hy)), Mul(Hz, Hz));
