@@ -157,6 +157,10 @@ inline FFloats RcpEstimate(FFloats X) { return _mm_rcp_ps(X); }
 inline FFloats Sqrt(FFloats X) { return _mm_sqrt_ps(X); }
 inline FFloats Negate(FFloats X) { return _mm_xor_ps(X, _mm_set1_ps(-0.0f)); }
 inline FFloats Abs(FFloats X) { return _mm_andnot_ps(_mm_set1_ps(-0.0f), X); }
+inline FFloats Div(FFloats A, FFloats B) { return _mm_div_ps(A, B); }
+inline FFloats NotEqual(FFloats A, FFloats B) { return _mm_cmpneq_ps(A, B); }
+inline FFloats Select(FFloats Mask, FFloats A, FFloats B) { return _mm_or_ps(_mm_and_ps(Mask, A), _mm_andnot_ps(Mask, B)); }
+inline FInts LaneIndices() { return _mm_setr_epi32(0, 1, 2, 3); }
 inline bool AllTrue(FFloats Mask) { return _mm_movemask_ps(Mask) == 0xF; }
 inline bool AllZeroBits(FFloats V) { return _mm_movemask_ps(_mm_castsi128_ps(_mm_cmpeq_epi32(_mm_castps_si128(V), _mm_setzero_si128()))) == 0xF; }
 inline FInts AsInts(FFloats V) { return _mm_castps_si128(V); }
@@ -204,6 +208,10 @@ LANES_TARGET inline FFloats RcpEstimate(FFloats X) { return _mm256_rcp_ps(X); }
 LANES_TARGET inline FFloats Sqrt(FFloats X) { return _mm256_sqrt_ps(X); }
 LANES_TARGET inline FFloats Negate(FFloats X) { return _mm256_xor_ps(X, _mm256_set1_ps(-0.0f)); }
 LANES_TARGET inline FFloats Abs(FFloats X) { return _mm256_andnot_ps(_mm256_set1_ps(-0.0f), X); }
+LANES_TARGET inline FFloats Div(FFloats A, FFloats B) { return _mm256_div_ps(A, B); }
+LANES_TARGET inline FFloats NotEqual(FFloats A, FFloats B) { return _mm256_cmp_ps(A, B, _CMP_NEQ_UQ); }
+LANES_TARGET inline FFloats Select(FFloats Mask, FFloats A, FFloats B) { return _mm256_blendv_ps(B, A, Mask); }
+LANES_TARGET inline FInts LaneIndices() { return _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7); }
 LANES_TARGET inline bool AllTrue(FFloats Mask) { return _mm256_movemask_ps(Mask) == 0xFF; }
 LANES_TARGET inline bool AllZeroBits(FFloats V)
 {
@@ -338,6 +346,38 @@ void AccumulateLight(const FShadingLight& Light, int32 W, const float* __restric
 	}
 }
 
+// The height of the view ray through a pixel centre: from a nearer to a farther point of it (device depth 1 is the
+// near plane, smaller is farther), which holds for perspective and orthographic views alike.
+float RayHeight(const float (&ToWorld)[4][4], float PX, float PY)
+{
+	float P[2][3];
+	for (int32 K = 0; K < 2; ++K)
+	{
+		const float D = K == 0 ? 1.0f : 0.5f;
+		const float Hw = PX * ToWorld[0][3] + PY * ToWorld[1][3] + D * ToWorld[2][3] + ToWorld[3][3];
+		const float InvHw = 1.0f / (Hw != 0.0f ? Hw : 1.0f);
+		for (int32 C = 0; C < 3; ++C) P[K][C] = (PX * ToWorld[0][C] + PY * ToWorld[1][C] + D * ToWorld[2][C] + ToWorld[3][C]) * InvHw;
+	}
+	const float Dx = P[1][0] - P[0][0], Dy = P[1][1] - P[0][1], Dz = P[1][2] - P[0][2];
+	const float Length = std::sqrt(Dx * Dx + Dy * Dy + Dz * Dz);
+	return Length > 0.0f ? Dz / Length : 0.0f;
+}
+
+// The sky behind a row on every pixel of it (the surface pass then overwrites the drawn ones), in lanes where
+// the row has room; the same bits as RayHeight and FSkyDome::At per pixel.
+void BackgroundSkyRow(const FSkyDome& Dome, const float (&ToWorld)[4][4], float PY, const FLightRow& Row, bool bWide)
+{
+	int32 First = 0;
+	(void)bWide;
+#if ZORVA_LIGHTING_AVX2
+	if (bWide) First = Lanes8::BackgroundSkyLanes(Dome, ToWorld, PY, Row, First);
+#endif
+#if defined(__SSE2__)
+	First = Lanes4::BackgroundSkyLanes(Dome, ToWorld, PY, Row, First);
+#endif
+	for (int32 X = First; X < Row.Width; ++X) Dome.At(RayHeight(ToWorld, float(X) + 0.5f, PY), Row.OutR[X], Row.OutG[X], Row.OutB[X]);
+}
+
 // A sky light over a row. Diffuse takes the hemisphere around the normal; the specular colour (a metal's own colour)
 // takes the dome where the view reflects off the surface, spread towards that hemisphere as it roughens. Plain
 // float steps, each rounded on its own: the lanes take the same steps, so any width gives the same bits.
@@ -449,21 +489,6 @@ void SceneStages::RenderSceneColor(const FGBuffer& G, const FSceneInterface& Sce
 		if (Light.Kind == ELightKind::Sky && !SkyLight && bLit) SkyLight = &Light;
 	}
 	const TOptional<FSkyDome> BackgroundSky = SkyLight ? TOptional<FSkyDome>(FSkyDome(*SkyLight)) : TOptional<FSkyDome>();
-	// The height of the view ray through a pixel centre: from a nearer to a farther point of it (device depth
-	// 1 is the near plane, smaller is farther), which holds for perspective and orthographic views alike.
-	auto RayHeight = [&](float PX, float PY) {
-		float P[2][3];
-		for (int32 K = 0; K < 2; ++K)
-		{
-			const float D = K == 0 ? 1.0f : 0.5f;
-			const float Hw = PX * ToWorld[0][3] + PY * ToWorld[1][3] + D * ToWorld[2][3] + ToWorld[3][3];
-			const float InvHw = 1.0f / (Hw != 0.0f ? Hw : 1.0f);
-			for (int32 C = 0; C < 3; ++C) P[K][C] = (PX * ToWorld[0][C] + PY * ToWorld[1][C] + D * ToWorld[2][C] + ToWorld[3][C]) * InvHw;
-		}
-		const float Dx = P[1][0] - P[0][0], Dy = P[1][1] - P[0][1], Dz = P[1][2] - P[0][2];
-		const float Length = std::sqrt(Dx * Dx + Dy * Dy + Dz * Dz);
-		return Length > 0.0f ? Dz / Length : 0.0f;
-	};
 	Rows.ForEach(H, [&](int32 Y) {
 		const int32 Row = Y * W;
 		float *OutR = Out.R.GetData() + Row, *OutG = Out.G.GetData() + Row, *OutB = Out.B.GetData() + Row, *OutA = Out.A.GetData() + Row;
@@ -506,6 +531,12 @@ void SceneStages::RenderSceneColor(const FGBuffer& G, const FSceneInterface& Sce
 		for (int32 K = 0; K < NumRowInputs; ++K) S[K] = Scratch.GetData() + K * W;
 		const FMaterialRenderData* InputsOf = nullptr;
 		float Inputs[Blur + 1] = {};
+		if (BackgroundSky)
+		{
+			bool bAnyBackground = false;
+			for (int32 X = 0; X < W; ++X) bAnyBackground |= Ids[X] < 0;
+			if (bAnyBackground) BackgroundSkyRow(*BackgroundSky, ToWorld, float(Y) + 0.5f, FLightRow{W, nullptr, nullptr, nullptr, S, OutR, OutG, OutB}, bWide);
+		}
 		for (int32 X = 0; X < W; ++X)
 		{
 			// Masked pixels keep finite inputs, so their zero weight never meets a NaN.
@@ -517,8 +548,8 @@ void SceneStages::RenderSceneColor(const FGBuffer& G, const FSceneInterface& Sce
 			const int32 Id = Ids[X];
 			if (Id < 0)
 			{
-				if (BackgroundSky) BackgroundSky->At(RayHeight(float(X) + 0.5f, float(Y) + 0.5f), OutR[X], OutG[X], OutB[X]);
-				else { OutR[X] = Background[0]; OutG[X] = Background[1]; OutB[X] = Background[2]; }
+				// Under a sky light the row's sky is already there.
+				if (!BackgroundSky) { OutR[X] = Background[0]; OutG[X] = Background[1]; OutB[X] = Background[2]; }
 				Mask();
 				continue;
 			}

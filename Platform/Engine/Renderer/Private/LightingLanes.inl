@@ -128,9 +128,72 @@ LANES_TARGET int32 AccumulateLightLanes(const FShadingLight& Light, const FLight
 	return First;
 }
 
+// FSkyDome::At on a lane each: FMath::Max(A, B) keeps A unless A < B, as Max(B, A) of the lanes does;
+// FMath::Min(A, B) is Min(A, B) of the lanes; negation flips the sign bit as the scalar code does.
+struct FDomeLanes
+{
+	FFloats Horizon[3], Sky[3], Earth[3];
+
+	LANES_TARGET explicit FDomeLanes(const FSkyDome& Dome)
+	{
+		for (int32 K = 0; K < 3; ++K)
+		{
+			Horizon[K] = Splat(Dome.Horizon[K]);
+			Sky[K] = Splat(Dome.Zenith[K] - Dome.Horizon[K]);
+			Earth[K] = Splat(Dome.Ground[K] - Dome.Horizon[K]);
+		}
+	}
+	LANES_TARGET void At(FFloats Z, FFloats& R, FFloats& G, FFloats& B) const
+	{
+		const FFloats Rise = Sqrt(Max(Zero(), Z)), Fall = Min(Splat(1.0f), Mul(Max(Zero(), Negate(Z)), Splat(6.0f)));
+		R = Add(Add(Horizon[0], Mul(Sky[0], Rise)), Mul(Earth[0], Fall));
+		G = Add(Add(Horizon[1], Mul(Sky[1], Rise)), Mul(Earth[1], Fall));
+		B = Add(Add(Horizon[2], Mul(Sky[2], Rise)), Mul(Earth[2], Fall));
+	}
+};
+
+// The sky behind a row (at height PY) on every pixel from First while a whole group of lanes fits, the steps
+// of RayHeight and FSkyDome::At lane for lane; returns where it stopped.
+LANES_TARGET int32 BackgroundSkyLanes(const FSkyDome& Dome, const float (&ToWorld)[4][4], float PY, const FLightRow& Row, int32 First)
+{
+	const FDomeLanes Sky(Dome);
+	float* __restrict OutR = Row.OutR;
+	float* __restrict OutG = Row.OutG;
+	float* __restrict OutB = Row.OutB;
+	// The terms of (PX, PY, D, 1) * ToWorld that stay the same along the row, each rounded as RayHeight rounds it.
+	FFloats Column[4], Height[4], Depth[2][4], Last[4];
+	for (int32 C = 0; C < 4; ++C)
+	{
+		Column[C] = Splat(ToWorld[0][C]);
+		Height[C] = Splat(PY * ToWorld[1][C]);
+		Depth[0][C] = Splat(1.0f * ToWorld[2][C]);
+		Depth[1][C] = Splat(0.5f * ToWorld[2][C]);
+		Last[C] = Splat(ToWorld[3][C]);
+	}
+	const FFloats One = Splat(1.0f), Nothing = Zero();
+	for (; First + Lanes <= Row.Width; First += Lanes)
+	{
+		const FFloats PX = Add(ToFloats(IAdd(ISplat(First), LaneIndices())), Splat(0.5f));
+		FFloats P[2][3];
+		for (int32 K = 0; K < 2; ++K)
+		{
+			const FFloats Hw = Add(Add(Add(Mul(PX, Column[3]), Height[3]), Depth[K][3]), Last[3]);
+			const FFloats InvHw = Div(One, Select(NotEqual(Hw, Nothing), Hw, One));
+			for (int32 C = 0; C < 3; ++C) P[K][C] = Mul(Add(Add(Add(Mul(PX, Column[C]), Height[C]), Depth[K][C]), Last[C]), InvHw);
+		}
+		const FFloats Dx = Sub(P[1][0], P[0][0]), Dy = Sub(P[1][1], P[0][1]), Dz = Sub(P[1][2], P[0][2]);
+		const FFloats Length = Sqrt(Add(Add(Mul(Dx, Dx), Mul(Dy, Dy)), Mul(Dz, Dz)));
+		FFloats R, G, B;
+		Sky.At(And(Greater(Length, Nothing), Div(Dz, Length)), R, G, B);
+		Store(OutR + First, R);
+		Store(OutG + First, G);
+		Store(OutB + First, B);
+	}
+	return First;
+}
+
 // A sky light over the row's pixels from First while a whole group of lanes fits, the steps of SkyLightRow's
-// scalar loop lane for lane; returns where it stopped. FMath::Max(A, B) keeps A unless A < B, as Max(B, A) of the
-// lanes does; FMath::Min(A, B) is Min(A, B) of the lanes; negation flips the sign bit as the scalar code does.
+// scalar loop lane for lane; returns where it stopped.
 LANES_TARGET int32 SkyLightLanes(const FShadingLight& Light, const FSkyDome& Dome, const FLightRow& Row, float SpecularOn, int32 First)
 {
 	const float* const* S = Row.Rows;
@@ -153,10 +216,8 @@ LANES_TARGET int32 SkyLightLanes(const FShadingLight& Light, const FSkyDome& Dom
 	float* __restrict OutB = Row.OutB;
 	const FFloats Lower0 = Splat(Light.Lower[0]), Lower1 = Splat(Light.Lower[1]), Lower2 = Splat(Light.Lower[2]);
 	const FFloats Rise0 = Splat(Light.Color[0] - Light.Lower[0]), Rise1 = Splat(Light.Color[1] - Light.Lower[1]), Rise2 = Splat(Light.Color[2] - Light.Lower[2]);
-	const FFloats Horizon0 = Splat(Dome.Horizon[0]), Horizon1 = Splat(Dome.Horizon[1]), Horizon2 = Splat(Dome.Horizon[2]);
-	const FFloats Sky0 = Splat(Dome.Zenith[0] - Dome.Horizon[0]), Sky1 = Splat(Dome.Zenith[1] - Dome.Horizon[1]), Sky2 = Splat(Dome.Zenith[2] - Dome.Horizon[2]);
-	const FFloats Earth0 = Splat(Dome.Ground[0] - Dome.Horizon[0]), Earth1 = Splat(Dome.Ground[1] - Dome.Horizon[1]), Earth2 = Splat(Dome.Ground[2] - Dome.Horizon[2]);
-	const FFloats Half = Splat(0.5f), One = Splat(1.0f), MinusOne = Splat(-1.0f), Two = Splat(2.0f), Six = Splat(6.0f), Nothing = Zero();
+	const FDomeLanes Sky(Dome);
+	const FFloats Half = Splat(0.5f), One = Splat(1.0f), MinusOne = Splat(-1.0f), Two = Splat(2.0f);
 	const FFloats Specular = Splat(SpecularOn);
 	for (; First + Lanes <= Row.Width; First += Lanes)
 	{
@@ -172,10 +233,8 @@ LANES_TARGET int32 SkyLightLanes(const FShadingLight& Light, const FSkyDome& Dom
 		const FFloats Vz = Load(VZ + X);
 		const FFloats NdotV = Add(Add(Mul(Load(NX + X), Load(VX + X)), Mul(Load(NY + X), Load(VY + X))), Mul(Nz, Vz));
 		const FFloats Z = Max(MinusOne, Min(One, Sub(Mul(Mul(Two, NdotV), Nz), Vz)));
-		const FFloats Rise = Sqrt(Max(Nothing, Z)), Fall = Min(One, Mul(Max(Nothing, Negate(Z)), Six));
-		const FFloats MirrorR = Add(Add(Horizon0, Mul(Sky0, Rise)), Mul(Earth0, Fall));
-		const FFloats MirrorG = Add(Add(Horizon1, Mul(Sky1, Rise)), Mul(Earth1, Fall));
-		const FFloats MirrorB = Add(Add(Horizon2, Mul(Sky2, Rise)), Mul(Earth2, Fall));
+		FFloats MirrorR, MirrorG, MirrorB;
+		Sky.At(Z, MirrorR, MirrorG, MirrorB);
 		const FFloats Spread = Load(Bl + X);
 		Store(OutR + X, Add(R, Mul(Mul(Specular, Load(SR + X)), Add(MirrorR, Mul(Sub(HemiR, MirrorR), Spread)))));
 		Store(OutG + X, Add(G, Mul(Mul(Specular, Load(SG + X)), Add(MirrorG, Mul(Sub(HemiG, MirrorG), Spread)))));
