@@ -6,6 +6,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <type_traits>
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
@@ -239,6 +240,22 @@ bool HasAvx2()
 }
 #endif
 
+#if defined(__SSE2__)
+// Runs one lane loop from the row's start, eight lanes wide where bWide, then four; returns the first pixel left
+// for the scalar steps.
+template <typename... TArgs>
+int32 RunLanes(bool bWide, int32 (*Wide)(int32, TArgs...), int32 (*Narrow)(int32, TArgs...), std::type_identity_t<TArgs>... Args)
+{
+	const int32 First = bWide ? Wide(0, Args...) : 0;
+	return Narrow(First, Args...);
+}
+#if ZORVA_LIGHTING_AVX2
+#define LANE_WIDTHS(Loop) &Lanes8::Loop, &Lanes4::Loop
+#else
+#define LANE_WIDTHS(Loop) &Lanes4::Loop, &Lanes4::Loop
+#endif
+#endif
+
 
 
 // World positions and view directions of a row from its device depths.
@@ -307,15 +324,10 @@ void AccumulateLight(const FShadingLight& Light, int32 W, const float* __restric
 	const float Radius = Light.Radius, InvRadius = Light.InvRadius, SpecularScale = Light.SpecularScale;
 	int32 First = 0;
 	(void)bWide;
-	const bool bSkipUnlit = std::isfinite(SpecularScale) && (bPoint || (std::fabs(DirX) < 1e17f && std::fabs(DirY) < 1e17f && std::fabs(DirZ) < 1e17f));
-	(void)bSkipUnlit;
-	// Eight or four pixels at a time; the scalar loop below takes the rest of the row.
-	const FLightRow Row{W, NX, NY, NZ, Rows, OutR, OutG, OutB};
-#if ZORVA_LIGHTING_AVX2
-	if (bWide) First = Lanes8::AccumulateLightLanes<bPoint>(Light, Row, First, bSkipUnlit);
-#endif
 #if defined(__SSE2__)
-	First = Lanes4::AccumulateLightLanes<bPoint>(Light, Row, First, bSkipUnlit);
+	// Eight or four pixels at a time; the scalar loop below takes the rest of the row.
+	const bool bSkipUnlit = std::isfinite(SpecularScale) && (bPoint || (std::fabs(DirX) < 1e17f && std::fabs(DirY) < 1e17f && std::fabs(DirZ) < 1e17f));
+	First = RunLanes(bWide, LANE_WIDTHS(AccumulateLightLanes<bPoint>), Light, FLightRow{W, NX, NY, NZ, Rows, OutR, OutG, OutB}, bSkipUnlit);
 #endif
 	for (int32 X = First; X < W; ++X)
 	{
@@ -369,11 +381,8 @@ void BackgroundSkyRow(const FSkyDome& Dome, const float (&ToWorld)[4][4], float 
 {
 	int32 First = 0;
 	(void)bWide;
-#if ZORVA_LIGHTING_AVX2
-	if (bWide) First = Lanes8::BackgroundSkyLanes(Dome, ToWorld, PY, Row, First);
-#endif
 #if defined(__SSE2__)
-	First = Lanes4::BackgroundSkyLanes(Dome, ToWorld, PY, Row, First);
+	First = RunLanes(bWide, LANE_WIDTHS(BackgroundSkyLanes), Dome, ToWorld, PY, Row);
 #endif
 	for (int32 X = First; X < Row.Width; ++X) Dome.At(RayHeight(ToWorld, float(X) + 0.5f, PY), Row.OutR[X], Row.OutG[X], Row.OutB[X]);
 }
@@ -387,11 +396,8 @@ void SkyLightRow(const FShadingLight& Light, const FLightRow& Row, bool bSpecula
 	const float SpecularOn = bSpecular ? 1.0f : 0.0f;
 	int32 First = 0;
 	(void)bWide;
-#if ZORVA_LIGHTING_AVX2
-	if (bWide) First = Lanes8::SkyLightLanes(Light, Dome, Row, SpecularOn, First);
-#endif
 #if defined(__SSE2__)
-	First = Lanes4::SkyLightLanes(Light, Dome, Row, SpecularOn, First);
+	First = RunLanes(bWide, LANE_WIDTHS(SkyLightLanes), Light, Dome, Row, SpecularOn);
 #endif
 	const int32 W = Row.Width;
 	const float* const* S = Row.Rows;

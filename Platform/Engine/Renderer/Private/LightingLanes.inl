@@ -48,7 +48,7 @@ LANES_TARGET inline FFloats LobePowLanes(FFloats X, FFloats Y)
 // One light over the row's pixels from First while a whole group of lanes fits; returns where it stopped.
 // bSkipUnlit: the light's specular scale is finite and its direction's parts below 1e17 (see below).
 template <bool bPoint>
-LANES_TARGET int32 AccumulateLightLanes(const FShadingLight& Light, const FLightRow& Row, int32 First, bool bSkipUnlit)
+LANES_TARGET int32 AccumulateLightLanes(int32 First, const FShadingLight& Light, const FLightRow& Row, bool bSkipUnlit)
 {
 	const float* const* Rows = Row.Rows;
 	const float* __restrict DR = Rows[DiffR];
@@ -154,7 +154,7 @@ struct FDomeLanes
 
 // The sky behind a row (at height PY) on every pixel from First while a whole group of lanes fits, the steps
 // of RayHeight and FSkyDome::At lane for lane; returns where it stopped.
-LANES_TARGET int32 BackgroundSkyLanes(const FSkyDome& Dome, const float (&ToWorld)[4][4], float PY, const FLightRow& Row, int32 First)
+LANES_TARGET int32 BackgroundSkyLanes(int32 First, const FSkyDome& Dome, const float (&ToWorld)[4][4], float PY, const FLightRow& Row)
 {
 	const FDomeLanes Sky(Dome);
 	float* __restrict OutR = Row.OutR;
@@ -194,7 +194,7 @@ LANES_TARGET int32 BackgroundSkyLanes(const FSkyDome& Dome, const float (&ToWorl
 
 // A sky light over the row's pixels from First while a whole group of lanes fits, the steps of SkyLightRow's
 // scalar loop lane for lane; returns where it stopped.
-LANES_TARGET int32 SkyLightLanes(const FShadingLight& Light, const FSkyDome& Dome, const FLightRow& Row, float SpecularOn, int32 First)
+LANES_TARGET int32 SkyLightLanes(int32 First, const FShadingLight& Light, const FSkyDome& Dome, const FLightRow& Row, float SpecularOn)
 {
 	const float* const* S = Row.Rows;
 	const float* __restrict NX = Row.NX;
