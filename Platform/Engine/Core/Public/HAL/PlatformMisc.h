@@ -10,6 +10,9 @@ struct CORE_API FPlatformMisc
 	static void SetEnvironmentVar(const TCHAR* VariableName, const TCHAR* Value);
 	static void RequestExit(bool bForce);
 	static int32 NumberOfCores();
+	// Whether the processor converts half floats (F16C) and the system keeps the AVX registers those VEX-coded
+	// instructions need.
+	static bool HasF16CInstructionSet();
 	static const TCHAR* GetPlatformName() { return TEXT("Windows"); }
 	// The device's description, "<make>|<model>": this machine's CPU vendor and model name, unless the command
 	// line's "-DeviceMakeAndModel=" or the Engine configuration's [PlatformMisc] DeviceMakeAndModel names another.
