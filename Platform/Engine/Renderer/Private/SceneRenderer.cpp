@@ -322,8 +322,7 @@ void FSceneRenderer::BeginRenderingViewFamily(FCanvas* Canvas, FSceneViewFamily*
 		V.RenderSize = FIntPoint(FMath::Max(1, FMath::RoundToInt(View->UnscaledViewRect.Width() * Snapshot->ResolutionFraction)),
 			FMath::Max(1, FMath::RoundToInt(View->UnscaledViewRect.Height() * Snapshot->ResolutionFraction)));
 		const FPostProcessSettings& Settings = View->FinalPostProcessSettings;
-		const bool bManual = Settings.AutoExposureMethod == AEM_Manual || !ViewFamily->EngineShowFlags.EyeAdaptation;
-		V.Exposure = std::pow(2.0f, Settings.AutoExposureBias) * (bManual ? 1.0f : 1.0f);
+		V.Exposure = std::pow(2.0f, Settings.AutoExposureBias);
 		for (const FWeightedBlendable& Blendable : Settings.WeightedBlendables.Array)
 		{
 			const UMaterialInterface* Material = Cast<UMaterialInterface>(Blendable.Object);
