@@ -5,8 +5,11 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <string>
+#include <thread>
 #include <vector>
 
+#include <fcntl.h>
 #include <poll.h>
 #include <sys/syscall.h>
 #include <unistd.h>
@@ -24,13 +27,10 @@ std::vector<int> ChildProcesses()
 	}
 	return Children;
 }
-} // namespace
 
-bool WaitForProcessExit(int Pid, double Seconds)
+// Polls a process descriptor until it is readable (its process or thread has ended) or Seconds have passed.
+bool WaitForDescriptor(int Descriptor, double Seconds)
 {
-	if (Pid <= 0) return true;
-	const int Descriptor = int(::syscall(SYS_pidfd_open, Pid, 0));
-	if (Descriptor < 0) return errno == ESRCH;
 	const auto End = std::chrono::steady_clock::now() + std::chrono::duration<double>(Seconds);
 	int Ready;
 	do
@@ -41,6 +41,29 @@ bool WaitForProcessExit(int Pid, double Seconds)
 	} while (Ready < 0 && errno == EINTR);
 	::close(Descriptor);
 	return Ready > 0;
+}
+} // namespace
+
+bool WaitForProcessExit(int Pid, double Seconds)
+{
+	if (Pid <= 0) return true;
+	const int Descriptor = int(::syscall(SYS_pidfd_open, Pid, 0));
+	if (Descriptor < 0) return errno == ESRCH;
+	return WaitForDescriptor(Descriptor, Seconds);
+}
+
+bool WaitForThreadExit(int ThreadId, double Seconds)
+{
+	if (ThreadId <= 0) return true;
+	// PIDFD_THREAD: a descriptor for the one thread, not its whole process.
+	constexpr unsigned int ThreadDescriptor = O_EXCL;
+	const int Descriptor = int(::syscall(SYS_pidfd_open, ThreadId, ThreadDescriptor));
+	if (Descriptor >= 0) return WaitForDescriptor(Descriptor, Seconds);
+	if (errno == ESRCH) return true;
+	const auto End = std::chrono::steady_clock::now() + std::chrono::duration<double>(Seconds);
+	const std::string Task = "/proc/self/task/" + std::to_string(ThreadId);
+	while (std::filesystem::exists(Task) && std::chrono::steady_clock::now() < End) std::this_thread::yield();
+	return !std::filesystem::exists(Task);
 }
 
 bool WaitForChildProcessesToExit(double Seconds)
