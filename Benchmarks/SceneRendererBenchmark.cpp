@@ -1,8 +1,8 @@
 // One frame of the demo level seen from its player camera, lit (G-buffer, lights, tone curve, into a FloatRGBA
 // render target), at 1280 x 720 and 1920 x 1080, against Mesa's software rasteriser (llvmpipe through OSMesa)
-// drawing the same triangles with the same lights per pixel (Blinn-Phong, sky, filmic curve, sRGB) at the same size
-// and thread count, in the same run. Run it under `taskset -c 0-7` to measure on 8 cores: the renderer's pool and
-// llvmpipe both follow the process's CPU set.
+// drawing the same triangles with the same lights per pixel (Blinn-Phong, sky and its reflection, filmic curve,
+// sRGB) at the same size and thread count, in the same run. Run it under `taskset -c 0-7` to measure on 8 cores:
+// the renderer's pool and llvmpipe both follow the process's CPU set.
 #include "Camera/CameraActor.h"
 #include "Camera/CameraComponent.h"
 #include "CanvasTypes.h"
@@ -88,7 +88,10 @@ void RenderFrame(FDemo& D, FSize Size, FTextureRenderTargetResource* Resource)
 {
 	IRendererModule& Renderer = FModuleManager::Get().LoadModuleChecked<IRendererModule>(TEXT("Renderer"));
 	{
-		FSceneViewFamilyContext Family(FSceneViewFamily::ConstructionValues(Resource, D.World->Scene, FEngineShowFlags(ESFIM_Game))
+		// Exposure stays at the bias on both sides: the eye's adaptation (a sampled average before the curve) is left out.
+		FEngineShowFlags Flags(ESFIM_Game);
+		Flags.SetEyeAdaptation(false);
+		FSceneViewFamilyContext Family(FSceneViewFamily::ConstructionValues(Resource, D.World->Scene, Flags)
 			.SetTime(D.World->GetTime()).SetRealtimeUpdate(true));
 		Family.ViewMode = VMI_Lit;
 		FSceneViewInitOptions Options;
@@ -135,6 +138,35 @@ void main()
 	gl_Position = vec4(Clip.x, Clip.y, 2.0 * Clip.z - Clip.w, Clip.w);
 }
 )";
+// The sky where nothing is drawn: one triangle over the whole screen at the cleared depth, so only empty pixels
+// pass the depth test; each finds its view ray's height through the inverse of the view-projection.
+const char* SkyVertexShader = R"(#version 130
+void main()
+{
+	gl_Position = vec4(float((gl_VertexID & 1) * 4 - 1), float((gl_VertexID >> 1) * 4 - 1), -1.0, 1.0);
+}
+)";
+const char* SkyFragmentShader = R"(#version 130
+uniform mat4 ScreenToWorld;
+uniform vec2 Size;
+uniform vec3 Zenith, Horizon, Ground;
+out vec4 Color;
+vec3 Filmic(vec3 X)
+{
+	X = max(X, 0.0);
+	float M = max(X.r, max(X.g, X.b)), Gain = (2.51 * M + 0.03) / (M * (2.43 * M + 0.59) + 0.14);
+	return X * (M * Gain > 1.0 ? 1.0 / M : Gain);
+}
+vec3 ToSRGB(vec3 L) { return mix(L * 12.92, 1.055 * pow(L, vec3(1.0 / 2.4)) - 0.055, step(0.0031308, L)); }
+void main()
+{
+	vec2 Ndc = gl_FragCoord.xy / Size * 2.0 - 1.0;
+	vec4 Near = ScreenToWorld * vec4(Ndc, 1.0, 1.0), Far = ScreenToWorld * vec4(Ndc, 0.5, 1.0);
+	float Z = normalize(Far.xyz / Far.w - Near.xyz / Near.w).z;
+	vec3 Sky = Horizon + (Zenith - Horizon) * sqrt(max(Z, 0.0)) + (Ground - Horizon) * min(1.0, max(-Z, 0.0) * 6.0);
+	Color = vec4(ToSRGB(Filmic(Sky)), 1.0);
+}
+)";
 const char* FragmentShader = R"(#version 130
 uniform vec3 Eye;
 uniform int NumLights;
@@ -143,7 +175,17 @@ uniform vec3 LightColor[4]; uniform vec3 LowerColor[4]; uniform vec3 LightPositi
 uniform float Radius[4]; uniform float SpecularScale[4];
 in vec3 WorldPosition; in vec3 WorldNormal; in vec3 Base; in vec3 MRS;
 out vec4 Color;
-vec3 Filmic(vec3 X) { X = max(X, 0.0); return min(vec3(1.0), (X * (2.51 * X + 0.03)) / (X * (2.43 * X + 0.59) + 0.14)); }
+vec3 Filmic(vec3 X)
+{
+	X = max(X, 0.0);
+	float M = max(X.r, max(X.g, X.b)), Gain = (2.51 * M + 0.03) / (M * (2.43 * M + 0.59) + 0.14);
+	return X * (M * Gain > 1.0 ? 1.0 / M : Gain);
+}
+vec3 Dome(int I, float Z)
+{
+	vec3 Horizon = 0.5 * (LightColor[I] + dot(LightColor[I], vec3(0.2126, 0.7152, 0.0722)));
+	return Horizon + (LightColor[I] - Horizon) * sqrt(max(Z, 0.0)) + (LowerColor[I] - Horizon) * min(1.0, max(-Z, 0.0) * 6.0);
+}
 vec3 ToSRGB(vec3 L) { return mix(L * 12.92, 1.055 * pow(L, vec3(1.0 / 2.4)) - 0.055, step(0.0031308, L)); }
 void main()
 {
@@ -157,7 +199,7 @@ void main()
 		if (Kind[I] == 2)
 		{
 			vec3 Sky = mix(LowerColor[I], LightColor[I], N.z * 0.5 + 0.5);
-			C += Diffuse * Sky + SpecularColor * Sky * 0.25;
+			C += Diffuse * Sky + SpecularColor * mix(Dome(I, reflect(-V, N).z), Sky, Rough * Rough);
 			continue;
 		}
 		vec3 L = -LightDirection[I];
@@ -184,34 +226,40 @@ struct FMesaFrame
 {
 	OSMesaContext Context = nullptr;
 	std::vector<float> Pixels;
-	GLuint Program = 0, Buffer = 0;
+	GLuint Program = 0, SkyProgram = 0, Buffer = 0;
 	GLsizei NumVertices = 0;
+	bool bSky = false;
 
 	FMesaFrame(FDemo& D, FSize Size)
 	{
 		Context = OSMesaCreateContextExt(OSMESA_RGBA, 24, 0, 0, nullptr);
 		Pixels.resize(size_t(Size.Width) * Size.Height * 4);
 		OSMesaMakeCurrent(Context, Pixels.data(), GL_FLOAT, Size.Width, Size.Height);
-		Program = glCreateProgram();
-		for (const auto& [Kind, Source] : {std::pair{GL_VERTEX_SHADER, VertexShader}, std::pair{GL_FRAGMENT_SHADER, FragmentShader}})
-		{
-			const GLuint Shader = glCreateShader(Kind);
-			glShaderSource(Shader, 1, &Source, nullptr);
-			glCompileShader(Shader);
-			GLint Ok = 0;
-			glGetShaderiv(Shader, GL_COMPILE_STATUS, &Ok);
-			if (!Ok)
+		auto Build = [](const char* VertexSource, const char* FragmentSource, bool bAttributes) {
+			const GLuint Built = glCreateProgram();
+			for (const auto& [Kind, Source] : {std::pair{GL_VERTEX_SHADER, VertexSource}, std::pair{GL_FRAGMENT_SHADER, FragmentSource}})
 			{
-				char Log[2048];
-				glGetShaderInfoLog(Shader, sizeof(Log), nullptr, Log);
-				std::fprintf(stderr, "shader: %s\n", Log);
+				const GLuint Shader = glCreateShader(Kind);
+				glShaderSource(Shader, 1, &Source, nullptr);
+				glCompileShader(Shader);
+				GLint Ok = 0;
+				glGetShaderiv(Shader, GL_COMPILE_STATUS, &Ok);
+				if (!Ok)
+				{
+					char Log[2048];
+					glGetShaderInfoLog(Shader, sizeof(Log), nullptr, Log);
+					std::fprintf(stderr, "shader: %s\n", Log);
+				}
+				glAttachShader(Built, Shader);
 			}
-			glAttachShader(Program, Shader);
-		}
-		const char* Attributes[] = {"Position", "Normal", "BaseColor", "Surface"};
-		for (GLuint I = 0; I < 4; ++I) glBindAttribLocation(Program, I, Attributes[I]);
-		glBindFragDataLocation(Program, 0, "Color");
-		glLinkProgram(Program);
+			const char* Attributes[] = {"Position", "Normal", "BaseColor", "Surface"};
+			for (GLuint I = 0; I < 4 && bAttributes; ++I) glBindAttribLocation(Built, I, Attributes[I]);
+			glBindFragDataLocation(Built, 0, "Color");
+			glLinkProgram(Built);
+			return Built;
+		};
+		Program = Build(VertexShader, FragmentShader, true);
+		SkyProgram = Build(SkyVertexShader, SkyFragmentShader, false);
 		glUseProgram(Program);
 
 		// The triangles the renderer draws, in world space, with their material inputs per corner.
@@ -271,6 +319,22 @@ struct FMesaFrame
 			++Count;
 		}
 		glUniform1i(glGetUniformLocation(Program, "NumLights"), Count);
+		for (const FLightSceneProxy* Light : Scene.GetLights_RenderThread())
+		{
+			if (Light->Kind != ELightKind::Sky || bSky) continue;
+			bSky = true;
+			glUseProgram(SkyProgram);
+			const FMatrix ScreenToWorld = ViewProjection.Inverse();
+			for (int32 R = 0; R < 4; ++R)
+				for (int32 C = 0; C < 4; ++C) Matrix[R * 4 + C] = float(ScreenToWorld.M[R][C]);
+			glUniformMatrix4fv(glGetUniformLocation(SkyProgram, "ScreenToWorld"), 1, GL_FALSE, Matrix);
+			glUniform2f(glGetUniformLocation(SkyProgram, "Size"), float(Size.Width), float(Size.Height));
+			const FLinearColor Up = Light->Color, Low = Light->LowerColor;
+			const float Luma = 0.2126f * Up.R + 0.7152f * Up.G + 0.0722f * Up.B;
+			glUniform3f(glGetUniformLocation(SkyProgram, "Zenith"), Up.R, Up.G, Up.B);
+			glUniform3f(glGetUniformLocation(SkyProgram, "Horizon"), 0.5f * (Up.R + Luma), 0.5f * (Up.G + Luma), 0.5f * (Up.B + Luma));
+			glUniform3f(glGetUniformLocation(SkyProgram, "Ground"), Low.R, Low.G, Low.B);
+		}
 		glViewport(0, 0, Size.Width, Size.Height);
 		glEnable(GL_DEPTH_TEST);
 		glDepthFunc(GL_GREATER);
@@ -282,7 +346,15 @@ struct FMesaFrame
 	void Draw()
 	{
 		glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+		glUseProgram(Program);
+		glDepthFunc(GL_GREATER);
 		glDrawArrays(GL_TRIANGLES, 0, NumVertices);
+		if (bSky)
+		{
+			glUseProgram(SkyProgram);
+			glDepthFunc(GL_EQUAL);
+			glDrawArrays(GL_TRIANGLES, 0, 3);
+		}
 		glFinish();
 	}
 };

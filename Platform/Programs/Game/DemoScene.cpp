@@ -3,6 +3,8 @@
 #include "Camera/CameraComponent.h"
 #include "CineCameraActor.h"
 #include "Components/PointLightComponent.h"
+#include "Components/SkyLightComponent.h"
+#include "Components/LightComponent.h"
 #include "Components/StaticMeshComponent.h"
 #include "Engine/DirectionalLight.h"
 #include "Engine/PointLight.h"
@@ -66,10 +68,17 @@ FDemoScene::FDemoScene(UWorld* InWorld) : World(InWorld)
 	Gold->GetStaticMeshComponent()->SetCustomDepthStencilValue(2);
 	Movers = {Red, Gold, Blue};
 
-	Spawn<ADirectionalLight>(World, TEXT("Sun"), FVector(0, 0, 1000), FRotator(-50, 30, 0));
+	// A warm sun, a lamp that brightens the middle, and a blue sky over a ground that throws some of the sun back.
+	ADirectionalLight* Sun = Spawn<ADirectionalLight>(World, TEXT("Sun"), FVector(0, 0, 1000), FRotator(-50, 30, 0));
+	Sun->GetLightComponent()->SetLightColor(FLinearColor(1.0f, 0.95f, 0.85f));
 	APointLight* Lamp = Spawn<APointLight>(World, TEXT("Lamp"), FVector(-200, 0, 300));
 	Lamp->PointLightComponent->SetAttenuationRadius(1500);
-	Spawn<ASkyLight>(World, TEXT("Sky"), FVector(0, 0, 500));
+	Lamp->PointLightComponent->SetIntensity(20.0f);
+	ASkyLight* Sky = Spawn<ASkyLight>(World, TEXT("Sky"), FVector(0, 0, 500));
+	USkyLightComponent* SkyLight = Sky->GetLightComponent();
+	SkyLight->LowerHemisphereColor = FLinearColor(0.35f, 0.33f, 0.3f);
+	SkyLight->SetLightColor(FLinearColor(0.5f, 0.65f, 1.0f));
+	SkyLight->SetIntensity(2.0f);
 
 	const FVector Centre(0, 0, 50);
 	struct FCam { const TCHAR* Name; FVector Location; };

@@ -4,9 +4,11 @@
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
+#include <fcntl.h>
 #include <stdexcept>
 #include <sys/mount.h>
 #include <system_error>
+#include <unistd.h>
 #include <vector>
 
 FScratchFolder::FScratchFolder(const std::string& Prefix)
@@ -34,7 +36,12 @@ FScratchFolder::~FScratchFolder()
 	std::filesystem::remove_all(Folder, Ignored);
 }
 
-FReadOnlyMount::FReadOnlyMount(const std::filesystem::path& InFolder) : Folder(InFolder)
+FScopedMount::~FScopedMount()
+{
+	if (bMounted) ::umount2(Folder.string().c_str(), MNT_DETACH);
+}
+
+FReadOnlyMount::FReadOnlyMount(const std::filesystem::path& InFolder) : FScopedMount(InFolder)
 {
 	const std::string Path = Folder.string();
 	if (::mount(Path.c_str(), Path.c_str(), nullptr, MS_BIND, nullptr) != 0)
@@ -51,9 +58,24 @@ FReadOnlyMount::FReadOnlyMount(const std::filesystem::path& InFolder) : Folder(I
 	bMounted = true;
 }
 
-FReadOnlyMount::~FReadOnlyMount()
+FFullDiskMount::FFullDiskMount(const std::filesystem::path& InFolder) : FScopedMount(InFolder)
 {
-	if (bMounted) ::umount2(Folder.string().c_str(), MNT_DETACH);
+	const std::string Path = Folder.string();
+	if (::mount("zorva-full", Path.c_str(), "tmpfs", MS_NOSUID | MS_NODEV, "size=64k") != 0)
+	{
+		Why = std::string("tmpfs mount refused: ") + std::strerror(errno);
+		return;
+	}
+	bMounted = true;
+	// Filled up to the last byte the disk gives.
+	const int Fd = ::open((Folder / "filler").c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+	if (Fd < 0) return;
+	const std::vector<char> Block(4096, 'x');
+	for (size_t Size = Block.size(); Size > 0;)
+	{
+		if (::write(Fd, Block.data(), Size) < 0) Size /= 2;
+	}
+	::close(Fd);
 }
 
 FScopedFileSizeLimit::FScopedFileSizeLimit(rlim_t Bytes)

@@ -4,6 +4,8 @@
 //   in it when the object goes.
 // - FReadOnlyMount: a folder bind-mounted read-only onto itself, as a read-only disk. Needs the right to mount
 //   (root in a mount namespace that allows it); IsMounted says whether it worked and Reason why not.
+// - FFullDiskMount: a small memory file system mounted on a folder and filled up, as a full disk. Needs the right
+//   to mount, like FReadOnlyMount.
 // - FScopedFileSizeLimit: the process may write files of at most the given size, as on a full disk; writes beyond
 //   it fail with EFBIG (SIGXFSZ is ignored meanwhile). The limit and the signal's handling are restored after.
 #pragma once
@@ -27,21 +29,35 @@ private:
 	std::filesystem::path Folder;
 };
 
-class FReadOnlyMount
+// A mount on a folder of a test's own, undone when the object goes.
+class FScopedMount
 {
 public:
-	explicit FReadOnlyMount(const std::filesystem::path& InFolder);
-	~FReadOnlyMount();
-	FReadOnlyMount(const FReadOnlyMount&) = delete;
-	FReadOnlyMount& operator=(const FReadOnlyMount&) = delete;
+	FScopedMount(const FScopedMount&) = delete;
+	FScopedMount& operator=(const FScopedMount&) = delete;
 
 	bool IsMounted() const { return bMounted; }
 	const std::string& Reason() const { return Why; }
 
-private:
+protected:
+	explicit FScopedMount(const std::filesystem::path& InFolder) : Folder(InFolder) {}
+	~FScopedMount();
+
 	std::filesystem::path Folder;
 	bool bMounted = false;
 	std::string Why;
+};
+
+class FReadOnlyMount : public FScopedMount
+{
+public:
+	explicit FReadOnlyMount(const std::filesystem::path& InFolder);
+};
+
+class FFullDiskMount : public FScopedMount
+{
+public:
+	explicit FFullDiskMount(const std::filesystem::path& InFolder);
 };
 
 class FScopedFileSizeLimit

@@ -9,6 +9,7 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -77,6 +78,13 @@ public:
 		return true;
 	}
 	bool Flush(bool bFullFlush) override { return !bFullFlush || ::fsync(Fd) == 0; }
+	bool Truncate(int64 NewSize) override
+	{
+		int Result;
+		do Result = ::ftruncate(Fd, off_t(NewSize));
+		while (Result != 0 && errno == EINTR);
+		return Result == 0;
+	}
 	int64 Size() override
 	{
 		struct stat St;
@@ -223,14 +231,38 @@ public:
 	}
 	IFileHandle* OpenWrite(const TCHAR* Filename, bool bAppend, bool) override
 	{
-		const int Fd = ::open(ToNative(Filename).c_str(), O_WRONLY | O_CREAT | O_CLOEXEC | (bAppend ? O_APPEND : O_TRUNC), 0666);
-		return Fd >= 0 ? new FPosixFileHandle(Fd) : nullptr;
+		const int Fd = ::open(ToNative(Filename).c_str(), O_WRONLY | O_CREAT | O_CLOEXEC | (bAppend ? 0 : O_TRUNC), 0666);
+		if (Fd < 0) return nullptr;
+		if (bAppend && ::lseek(Fd, 0, SEEK_END) < 0)
+		{
+			::close(Fd);
+			return nullptr;
+		}
+		return new FPosixFileHandle(Fd);
+	}
+	FString GetFilenameOnDisk(const TCHAR* Filename) override
+	{
+		char* Resolved = ::realpath(ToNative(Filename).c_str(), nullptr);
+		if (!Resolved) return Filename;
+		const FString OnDisk{std::string(Resolved)};
+		::free(Resolved);
+		return OnDisk;
 	}
 };
+
+// Both name one existing file: the same device and inode, links followed.
+bool IsSameFile(const TCHAR* A, const TCHAR* B)
+{
+	struct stat StA, StB;
+	return ::stat(ToNative(A).c_str(), &StA) == 0 && ::stat(ToNative(B).c_str(), &StB) == 0 && StA.st_dev == StB.st_dev &&
+		StA.st_ino == StB.st_ino;
+}
 } // namespace
 
 bool IPlatformFile::CopyFile(const TCHAR* To, const TCHAR* From, EPlatformFileRead, EPlatformFileWrite)
 {
+	// Opening the target for writing would empty the source before a byte of it is read.
+	if (IsSameFile(To, From)) return false;
 	IFileHandle* Source = OpenRead(From, true);
 	if (!Source) return false;
 	IFileHandle* Dest = OpenWrite(To, false, true);

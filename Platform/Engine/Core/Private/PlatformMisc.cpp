@@ -4,6 +4,7 @@
 #include "Misc/FileHelper.h"
 
 #include <mutex>
+#include <sys/statvfs.h>
 
 #if defined(__x86_64__)
 #include <cpuid.h>
@@ -71,4 +72,15 @@ void FPlatformMisc::SetDeviceMakeAndModel(const FString& Description)
 {
 	std::lock_guard<std::mutex> Lock(GDeviceMutex);
 	GDeviceOverride = Description;
+}
+
+bool FPlatformMisc::GetDiskTotalAndFreeSpace(const FString& InPath, uint64& TotalNumberOfBytes, uint64& NumberOfFreeBytes)
+{
+	FString Path = InPath;
+	Path.ReplaceCharInline('\\', '/');
+	struct statvfs Vfs;
+	if (::statvfs(Path.IsEmpty() ? "." : Path.ToUtf8().c_str(), &Vfs) != 0) return false;
+	TotalNumberOfBytes = uint64(Vfs.f_blocks) * Vfs.f_frsize;
+	NumberOfFreeBytes = uint64(Vfs.f_bavail) * Vfs.f_frsize;
+	return true;
 }

@@ -131,8 +131,36 @@ struct FShadingLight
 	float Radius, InvRadius, SpecularScale;
 };
 
-// The per-pixel rows a row's light loops read (each W long), filled by the surface pass.
-enum ERowInput { DiffR, DiffG, DiffB, SpecR, SpecG, SpecB, Power, Norm, PosX, PosY, PosZ, ViewX, ViewY, ViewZ, Lit, NumRowInputs };
+// The per-pixel rows a row's light loops read (each W long), filled by the surface pass. Blur is how far a
+// surface's reflection of the sky spreads: 0 a mirror, 1 the whole hemisphere.
+enum ERowInput { DiffR, DiffG, DiffB, SpecR, SpecG, SpecB, Power, Norm, Blur, PosX, PosY, PosZ, ViewX, ViewY, ViewZ, Lit, NumRowInputs };
+
+// The sky a sky light stands for, by the height of a direction (the z of a unit vector): the light's colour at the
+// zenith, paler towards the horizon, its lower colour below, soon after the horizon. The light's ambient term (the
+// upper and lower colour weighted by the normal's height) is this dome's cosine-weighted hemisphere, near enough.
+struct FSkyDome
+{
+	float Zenith[3], Horizon[3], Ground[3];
+
+	explicit FSkyDome(const FShadingLight& Sky)
+	{
+		const float Luma = 0.2126f * Sky.Color[0] + 0.7152f * Sky.Color[1] + 0.0722f * Sky.Color[2];
+		for (int32 K = 0; K < 3; ++K)
+		{
+			Zenith[K] = Sky.Color[K];
+			Horizon[K] = 0.5f * (Sky.Color[K] + Luma);
+			Ground[K] = Sky.Lower[K];
+		}
+	}
+	// Branch-free: at most one of the two blends is not zero.
+	void At(float Z, float& R, float& G, float& B) const
+	{
+		const float Up = std::sqrt(FMath::Max(Z, 0.0f)), Down = FMath::Min(1.0f, FMath::Max(-Z, 0.0f) * 6.0f);
+		R = Horizon[0] + (Zenith[0] - Horizon[0]) * Up + (Ground[0] - Horizon[0]) * Down;
+		G = Horizon[1] + (Zenith[1] - Horizon[1]) * Up + (Ground[1] - Horizon[1]) * Down;
+		B = Horizon[2] + (Zenith[2] - Horizon[2]) * Up + (Ground[2] - Horizon[2]) * Down;
+	}
+};
 
 // World positions and view directions of a row from its device depths.
 void ReconstructRow(int32 W, float PY, const float (&ToWorld)[4][4], const float* Eye, const float* __restrict DeviceZ, float* __restrict PX_,
@@ -293,6 +321,28 @@ void SceneStages::RenderSceneColor(const FGBuffer& G, const FSceneInterface& Sce
 	float ToWorld[4][4];
 	for (int32 R = 0; R < 4; ++R)
 		for (int32 C = 0; C < 4; ++C) ToWorld[R][C] = float(G.ScreenToWorld.M[R][C]);
+	// A lit view under a sky light sees that sky where nothing is drawn.
+	const FShadingLight* SkyLight = nullptr;
+	for (const FShadingLight& Light : Lights)
+	{
+		if (Light.Kind == ELightKind::Sky && !SkyLight && bLit) SkyLight = &Light;
+	}
+	const TOptional<FSkyDome> BackgroundSky = SkyLight ? TOptional<FSkyDome>(FSkyDome(*SkyLight)) : TOptional<FSkyDome>();
+	// The height of the view ray through a pixel centre: from a nearer to a farther point of it (device depth
+	// 1 is the near plane, smaller is farther), which holds for perspective and orthographic views alike.
+	auto RayHeight = [&](float PX, float PY) {
+		float P[2][3];
+		for (int32 K = 0; K < 2; ++K)
+		{
+			const float D = K == 0 ? 1.0f : 0.5f;
+			const float Hw = PX * ToWorld[0][3] + PY * ToWorld[1][3] + D * ToWorld[2][3] + ToWorld[3][3];
+			const float InvHw = 1.0f / (Hw != 0.0f ? Hw : 1.0f);
+			for (int32 C = 0; C < 3; ++C) P[K][C] = (PX * ToWorld[0][C] + PY * ToWorld[1][C] + D * ToWorld[2][C] + ToWorld[3][C]) * InvHw;
+		}
+		const float Dx = P[1][0] - P[0][0], Dy = P[1][1] - P[0][1], Dz = P[1][2] - P[0][2];
+		const float Length = std::sqrt(Dx * Dx + Dy * Dy + Dz * Dz);
+		return Length > 0.0f ? Dz / Length : 0.0f;
+	};
 	RenderParallel::ParallelFor(H, [&](int32 Y) {
 		const int32 Row = Y * W;
 		float *OutR = Out.R.GetData() + Row, *OutG = Out.G.GetData() + Row, *OutB = Out.B.GetData() + Row, *OutA = Out.A.GetData() + Row;
@@ -305,10 +355,18 @@ void SceneStages::RenderSceneColor(const FGBuffer& G, const FSceneInterface& Sce
 				float C[3] = {0, 0, 0};
 				if (bOverview)
 				{
-					// 3 x 2 tiles, each the whole view scaled down.
-					const int32 TX = X * 3 / W, TY = Y * 2 / H;
-					const int32 SX = FMath::Min(W - 1, (X - TX * W / 3) * 3), SY = FMath::Min(H - 1, (Y - TY * H / 2) * 2);
-					VisualizeBufferAt(G, SY * W + SX, Overview[TY * 3 + TX], C);
+					// 3 x 2 cells, each showing the whole view scaled down with its shape kept, centred between
+					// black bars where the cell's shape differs from the view's.
+					const int32 TX = X >= 2 * W / 3 ? 2 : X >= W / 3 ? 1 : 0, TY = Y >= H / 2 ? 1 : 0;
+					const int32 CellX = TX * W / 3, CellY = TY * H / 2;
+					const float CellW = float((TX + 1) * W / 3 - CellX), CellH = float((TY + 1) * H / 2 - CellY);
+					const float Scale = FMath::Min(CellW / float(W), CellH / float(H));
+					const float U = (float(X - CellX) + 0.5f - (CellW - float(W) * Scale) * 0.5f) / Scale;
+					const float V = (float(Y - CellY) + 0.5f - (CellH - float(H) * Scale) * 0.5f) / Scale;
+					if (U >= 0.0f && V >= 0.0f && U < float(W) && V < float(H))
+					{
+						VisualizeBufferAt(G, FMath::Min(H - 1, int32(V)) * W + FMath::Min(W - 1, int32(U)), Overview[TY * 3 + TX], C);
+					}
 				}
 				else if (!VisualizeBufferAt(G, I, Shown, C))
 				{
@@ -329,14 +387,15 @@ void SceneStages::RenderSceneColor(const FGBuffer& G, const FSceneInterface& Sce
 		{
 			// Masked pixels keep finite inputs, so their zero weight never meets a NaN.
 			auto Mask = [&] {
-				for (int32 K = DiffR; K <= Norm; ++K) S[K][X] = 0.0f;
+				for (int32 K = DiffR; K <= Blur; ++K) S[K][X] = 0.0f;
 				S[Power][X] = 1.0f;
 				S[Lit][X] = 0.0f;
 			};
 			const int32 Id = Ids[X];
 			if (Id < 0)
 			{
-				OutR[X] = Background[0]; OutG[X] = Background[1]; OutB[X] = Background[2];
+				if (BackgroundSky) BackgroundSky->At(RayHeight(float(X) + 0.5f, float(Y) + 0.5f), OutR[X], OutG[X], OutB[X]);
+				else { OutR[X] = Background[0]; OutG[X] = Background[1]; OutB[X] = Background[2]; }
 				Mask();
 				continue;
 			}
@@ -360,6 +419,7 @@ void SceneStages::RenderSceneColor(const FGBuffer& G, const FSceneInterface& Sce
 			const float P = FMath::Clamp(2.0f / (Rough2 * Rough2) - 2.0f, 1.0f, 4096.0f);
 			S[Power][X] = P;
 			S[Norm][X] = bSpecular ? (P + 8.0f) * 0.125f * InvPi : 0.0f;
+			S[Blur][X] = Rough2;
 		}
 		const float* DeviceZ = G.DeviceZ.GetData() + Row;
 		const float *NX = G.NormalX.GetData() + Row, *NY = G.NormalY.GetData() + Row, *NZ = G.NormalZ.GetData() + Row;
@@ -369,16 +429,29 @@ void SceneStages::RenderSceneColor(const FGBuffer& G, const FSceneInterface& Sce
 			const float LR = Light.Color[0], LG = Light.Color[1], LB = Light.Color[2];
 			if (Light.Kind == ELightKind::Sky)
 			{
-				const float SpecShare = bSpecular ? 0.25f : 0.0f;
+				// Diffuse takes the hemisphere around the normal; the specular colour (a metal's own colour) takes
+				// the dome where the view reflects off the surface, spread towards that hemisphere as it roughens.
+				const FSkyDome Dome(Light);
+				const float* __restrict VX = S[ViewX];
+				const float* __restrict VY = S[ViewY];
+				const float* __restrict VZ = S[ViewZ];
+				const float SpecularOn = bSpecular ? 1.0f : 0.0f;
 				for (int32 X = 0; X < W; ++X)
 				{
-					const float Up = (NZ[X] * 0.5f + 0.5f) * S[Lit][X];
-					const float SkyR = (Light.Lower[0] + (LR - Light.Lower[0]) * Up) * S[Lit][X];
-					const float SkyG = (Light.Lower[1] + (LG - Light.Lower[1]) * Up) * S[Lit][X];
-					const float SkyB = (Light.Lower[2] + (LB - Light.Lower[2]) * Up) * S[Lit][X];
-					OutR[X] += (S[DiffR][X] + S[SpecR][X] * SpecShare) * SkyR;
-					OutG[X] += (S[DiffG][X] + S[SpecG][X] * SpecShare) * SkyG;
-					OutB[X] += (S[DiffB][X] + S[SpecB][X] * SpecShare) * SkyB;
+					const float Up = NZ[X] * 0.5f + 0.5f, Mask = S[Lit][X];
+					const float HemiR = (Light.Lower[0] + (LR - Light.Lower[0]) * Up) * Mask;
+					const float HemiG = (Light.Lower[1] + (LG - Light.Lower[1]) * Up) * Mask;
+					const float HemiB = (Light.Lower[2] + (LB - Light.Lower[2]) * Up) * Mask;
+					OutR[X] += S[DiffR][X] * HemiR;
+					OutG[X] += S[DiffG][X] * HemiG;
+					OutB[X] += S[DiffB][X] * HemiB;
+					const float NdotV = NX[X] * VX[X] + NY[X] * VY[X] + NZ[X] * VZ[X];
+					float MirrorR, MirrorG, MirrorB;
+					Dome.At(FMath::Clamp(2.0f * NdotV * NZ[X] - VZ[X], -1.0f, 1.0f), MirrorR, MirrorG, MirrorB);
+					const float Spread = S[Blur][X];
+					OutR[X] += SpecularOn * S[SpecR][X] * (MirrorR + (HemiR - MirrorR) * Spread);
+					OutG[X] += SpecularOn * S[SpecG][X] * (MirrorG + (HemiG - MirrorG) * Spread);
+					OutB[X] += SpecularOn * S[SpecB][X] * (MirrorB + (HemiB - MirrorB) * Spread);
 				}
 				continue;
 			}

@@ -22,6 +22,12 @@ void ApplyPostProcessMaterials(const TArray<FRenderPostMaterial>& Materials, boo
 // Exposure, the tone curve (when the flag is on) and, with bDisplayEncode, the display encoding; without it the
 // picture stays linear in [0, 1] (for a half-float target that nothing reads as display colour before the output).
 void ApplyToneCurve(const FSceneViewFamily& Family, float Exposure, const FLinearColor& Tint, bool bDisplayEncode, FColorPlanes& Color);
+// Whether the family's flags put the picture through the tone curve.
+bool AppliesToneCurve(const FSceneViewFamily& Family);
+// The eye's adaptation to a whole picture of linear scene colour (before the curve): the exposure that brings its
+// log-average luminance to middle grey, within the eye's range. Where the curve runs with automatic exposure, the
+// picture's exposure is the bias times this; without the curve the picture shows the light values as they are.
+float MeasureAdaptedExposure(const FColorPlanes& Color);
 // Buffer visualisations, without a tone curve: clamped to [0, 1] and, with bDisplayEncode, display-encoded.
 void EncodeForDisplay(FColorPlanes& Color, bool bDisplayEncode);
 // Anti-aliasing of display colour: temporal with a view state's history, else a spatial edge blend; AAM_None leaves it.

@@ -27,7 +27,9 @@ struct FViewSnapshot
 	FIntRect OutputRect;
 	FIntPoint RenderSize;
 	TArray<FRenderPostMaterial> Materials;
+	// 2 to the power of the exposure bias; bAutoExposure: the eye adapts to the picture on top of it.
 	float Exposure = 1.0f;
+	bool bAutoExposure = false;
 };
 
 struct FFamilySnapshot

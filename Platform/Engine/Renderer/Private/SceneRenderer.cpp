@@ -249,7 +249,13 @@ void RenderView(FFamilySnapshot& Snapshot, FViewSnapshot& V, FRDGBuilder& GraphB
 	});
 	const bool bDisplayEncode = Target.GetFormat() != PF_FloatRGBA || TonemapCallbacks.Num() > 0 || bAfterTonemapMaterials || AA != AAM_None;
 	if (Family.ViewMode == VMI_VisualizeBuffer) SceneStages::EncodeForDisplay(Color, bDisplayEncode);
-	else SceneStages::ApplyToneCurve(Family, V.Exposure, View.FinalPostProcessSettings.SceneColorTint, bDisplayEncode, Color);
+	else
+	{
+		// The eye adapts to the whole picture, so the curve follows every row of it.
+		const bool bAdapt = V.bAutoExposure && SceneStages::AppliesToneCurve(Family);
+		const float Exposure = V.Exposure * (bAdapt ? SceneStages::MeasureAdaptedExposure(Color) : 1.0f);
+		SceneStages::ApplyToneCurve(Family, Exposure, View.FinalPostProcessSettings.SceneColorTint, bDisplayEncode, Color);
+	}
 
 	// The tonemap pass: the subscribed callbacks run after it, and the chain continues with what they return.
 	if (TonemapCallbacks.Num() > 0)
@@ -323,6 +329,7 @@ void FSceneRenderer::BeginRenderingViewFamily(FCanvas* Canvas, FSceneViewFamily*
 			FMath::Max(1, FMath::RoundToInt(View->UnscaledViewRect.Height() * Snapshot->ResolutionFraction)));
 		const FPostProcessSettings& Settings = View->FinalPostProcessSettings;
 		V.Exposure = std::pow(2.0f, Settings.AutoExposureBias);
+		V.bAutoExposure = Settings.AutoExposureMethod != AEM_Manual && ViewFamily->EngineShowFlags.EyeAdaptation;
 		for (const FWeightedBlendable& Blendable : Settings.WeightedBlendables.Array)
 		{
 			const UMaterialInterface* Material = Cast<UMaterialInterface>(Blendable.Object);

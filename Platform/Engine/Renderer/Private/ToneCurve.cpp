@@ -2,34 +2,86 @@
 #include "RenderParallel.h"
 #include "SceneRenderStages.h"
 
+#include <cmath>
+
 namespace
 {
-// A filmic curve (the ACES fit): linear light to [0, 1), toe and shoulder.
-inline float Filmic(float X)
+// The filmic curve (the ACES fit) at X >= 0, divided by X: the gain for a colour whose brightest channel is X.
+// All three channels take the gain of the brightest, so their ratios hold: a saturated colour keeps its hue and
+// saturation where a curve per channel would bleach it towards white, and no channel passes 1.
+inline float FilmicGain(float X)
 {
-	X = X > 0 ? X : 0;
-	return FMath::Min(1.0f, (X * (2.51f * X + 0.03f)) / (X * (2.43f * X + 0.59f) + 0.14f));
+	const float Gain = (2.51f * X + 0.03f) / (X * (2.43f * X + 0.59f) + 0.14f);
+	return X * Gain > 1.0f ? 1.0f / X : Gain;
 }
+
+// What an adapted eye takes for middle grey, and how far it adapts (log-average luminance, linear).
+constexpr float MiddleGrey = 0.18f;
+constexpr float DarkestAdaptation = 0.03f, BrightestAdaptation = 64.0f;
+// One sample in SampleStep along each axis is plenty for an average.
+constexpr int32 SampleStep = 4;
 } // namespace
 
+bool SceneStages::AppliesToneCurve(const FSceneViewFamily& Family)
+{
+	return Family.EngineShowFlags.ToneCurve && Family.EngineShowFlags.Tonemapper && Family.EngineShowFlags.PostProcessing;
+}
+
+float SceneStages::MeasureAdaptedExposure(const FColorPlanes& Color)
+{
+	const int32 W = Color.Width, Rows = (Color.Height + SampleStep - 1) / SampleStep;
+	if (W <= 0 || Rows <= 0) return 1.0f;
+	// Kept from frame to frame, as the caller's thread renders one view after another.
+	static thread_local TArray<double> CallerRowSums;
+	TArray<double>& RowSums = CallerRowSums;
+	RowSums.SetNumZeroed(Rows);
+	RenderParallel::ParallelFor(Rows, [&](int32 Row) {
+		const int64 Offset = int64(Row) * SampleStep * W;
+		const float *R = Color.R.GetData() + Offset, *G = Color.G.GetData() + Offset, *B = Color.B.GetData() + Offset;
+		double Sum = 0.0;
+		for (int32 X = 0; X < W; X += SampleStep)
+		{
+			const float Luminance = 0.2126f * R[X] + 0.7152f * G[X] + 0.0722f * B[X];
+			Sum += std::log2(FMath::Max(Luminance, 1.0f / 4096.0f));
+		}
+		RowSums[Row] = Sum;
+	});
+	double Sum = 0.0;
+	for (const double RowSum : RowSums) Sum += RowSum;
+	const float Average = float(std::exp2(Sum / (double(Rows) * double((W + SampleStep - 1) / SampleStep))));
+	return MiddleGrey / FMath::Clamp(Average, DarkestAdaptation, BrightestAdaptation);
+}
 void SceneStages::ApplyToneCurve(const FSceneViewFamily& Family, float Exposure, const FLinearColor& Tint, bool bDisplayEncode, FColorPlanes& Color)
 {
-	const bool bCurve = Family.EngineShowFlags.ToneCurve && Family.EngineShowFlags.Tonemapper && Family.EngineShowFlags.PostProcessing;
+	const bool bCurve = AppliesToneCurve(Family);
 	const int32 W = Color.Width;
 	const float Scale[3] = {Exposure * Tint.R, Exposure * Tint.G, Exposure * Tint.B};
 	float* Planes[3] = {Color.R.GetData(), Color.G.GetData(), Color.B.GetData()};
 	RenderParallel::ParallelFor(Color.Height, [&](int32 Y) {
-		for (int32 C = 0; C < 3; ++C)
+		const int64 Row = int64(Y) * W;
+		// The curve in a loop of its own vectorises; the table lookups follow.
+		if (bCurve)
 		{
-			float* P = Planes[C] + int64(Y) * W;
-			const float S = Scale[C];
-			// The curve in a loop of its own vectorises; the table lookups follow.
-			if (bCurve)
-				for (int32 X = 0; X < W; ++X) P[X] = Filmic(P[X] * S);
-			else
-				for (int32 X = 0; X < W; ++X) P[X] = FMath::Clamp(P[X] * S, 0.0f, 1.0f);
-			if (bDisplayEncode) DisplayEncoding::EncodeSpan(P, W);
+			float* __restrict R = Planes[0] + Row;
+			float* __restrict G = Planes[1] + Row;
+			float* __restrict B = Planes[2] + Row;
+			for (int32 X = 0; X < W; ++X)
+			{
+				const float CR = FMath::Max(R[X] * Scale[0], 0.0f), CG = FMath::Max(G[X] * Scale[1], 0.0f), CB = FMath::Max(B[X] * Scale[2], 0.0f);
+				const float Gain = FilmicGain(FMath::Max(CR, FMath::Max(CG, CB)));
+				R[X] = CR * Gain; G[X] = CG * Gain; B[X] = CB * Gain;
+			}
 		}
+		else
+		{
+			for (int32 C = 0; C < 3; ++C)
+			{
+				float* P = Planes[C] + Row;
+				for (int32 X = 0; X < W; ++X) P[X] = FMath::Clamp(P[X] * Scale[C], 0.0f, 1.0f);
+			}
+		}
+		if (bDisplayEncode)
+			for (float* Plane : Planes) DisplayEncoding::EncodeSpan(Plane + Row, W);
 	});
 }
 

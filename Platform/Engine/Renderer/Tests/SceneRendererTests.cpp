@@ -9,6 +9,7 @@
 #include "Engine/SkyLight.h"
 #include "Components/LightComponent.h"
 #include "Components/PointLightComponent.h"
+#include "Components/SkyLightComponent.h"
 #include "Engine/StaticMeshActor.h"
 #include "Engine/TextureRenderTarget2D.h"
 #include "Engine/World.h"
@@ -560,4 +561,106 @@ TEST(SceneRendererTest, HalfFloatTargetHoldsLinearColourThatTheSRGBResampleTurns
 	// Within one 8-bit step, over a picture that is not all black.
 	EXPECT_LE(Worst, 1.5f / 255.0f);
 	EXPECT_GT(Brightest, 0.2f);
+}
+
+TEST(SceneRendererTest, ToneCurveUnderTheDefaultExposureKeepsHuesAndShowsMidGreyAsMidGrey)
+{
+	// A grey wall fills the view with a saturated red box before it, both square to a directional light; whatever
+	// the light's strength, the eye adapts: the grey stays mid grey and neutral, the red keeps its channels' ratios.
+	FSceneFixture F;
+	const FLinearColor Red(0.8f, 0.05f, 0.05f);
+	F.AddBox(FVector(600, 0, 0), FVector(1, 30, 30), MakeSurface(FLinearColor(0.35f, 0.35f, 0.35f)));
+	F.AddBox(FVector(300, 0, 0), FVector(1, 1, 1), MakeSurface(Red));
+	ADirectionalLight* Sun = F.World->SpawnActor<ADirectionalLight>(FVector(0, 0, 500), FRotator::ZeroRotator(), FActorSpawnParameters());
+	FSceneFixture::FRender R;
+	R.ViewMode = VMI_Lit;
+	R.bToneCurve = true;
+	R.FlagsOff = {TEXT("Specular")};
+	const int32 Centre = (H / 2) * W + W / 2, Wall = (H / 2) * W + 10;
+	for (const float Intensity : {0.5f, 3.0f, 20.0f})
+	{
+		SCOPED_TRACE(Intensity);
+		Sun->GetLightComponent()->SetIntensity(Intensity);
+		// The half-float target holds the curve's linear result.
+		const TArray<FLinearColor> Pixels = F.Render(R);
+		const FLinearColor Grey = Pixels[Wall], Box = Pixels[Centre];
+		EXPECT_NEAR(Grey.G, Grey.R, 0.005f);
+		EXPECT_NEAR(Grey.B, Grey.R, 0.005f);
+		EXPECT_GT(LinearToSRGB(Grey.R), 0.4f);
+		EXPECT_LT(LinearToSRGB(Grey.R), 0.65f);
+		EXPECT_GT(Box.R, 0.2f);
+		EXPECT_NEAR(Box.G / Box.R, Red.G / Red.R, 0.01f);
+		EXPECT_NEAR(Box.B / Box.R, Red.B / Red.R, 0.01f);
+	}
+	// A manual exposure is the bias alone: the bright light then brightens the picture.
+	FSceneFixture::FRender Manual = R;
+	Manual.FlagsOff.Add(TEXT("EyeAdaptation"));
+	const TArray<FLinearColor> Pixels = F.Render(Manual);
+	EXPECT_GT(LinearToSRGB(Pixels[Wall].R), 0.9f);
+	EXPECT_NEAR(Pixels[Centre].G / Pixels[Centre].R, Red.G / Red.R, 0.01f);
+}
+
+TEST(SceneRendererTest, ASkyLightShowsItsSkyWhereNothingIsDrawnAndMetalMirrorsIt)
+{
+	// Only a sky light, without the tone curve, so the pictures hold the light values. A smooth white metal box
+	// straight ahead, its front face turned 10 degrees up, mirrors the sky 20 degrees above the horizon: where the
+	// empty pixels above it look.
+	FSceneFixture F;
+	ASkyLight* Sky = F.World->SpawnActor<ASkyLight>(FVector(0, 0, 300), FRotator::ZeroRotator(), FActorSpawnParameters());
+	Sky->GetLightComponent()->SetLightColor(FLinearColor(0.2f, 0.4f, 1.0f));
+	const FLinearColor Upper = Sky->GetLightComponent()->LightColor, Lower = Sky->GetLightComponent()->LowerHemisphereColor;
+	F.AddBox(FVector(300, 0, 0), FVector(1, 1, 1), MakeSurface(FLinearColor(1, 1, 1), 1.0f, 0.1f))->SetActorRotation(FRotator(-10, 0, 0));
+	FSceneFixture::FRender R;
+	R.ViewMode = VMI_Lit;
+	const TArray<FLinearColor> Pixels = F.Render(R);
+	const FLinearColor Top = Pixels[W / 2], Bottom = Pixels[(H - 1) * W + W / 2];
+	// Above: the sky's blue, no brighter than its zenith; below the horizon: the lower colour.
+	EXPECT_GT(Top.B, Top.R + 0.2f);
+	EXPECT_LE(Top.B, Upper.B + 0.001f);
+	EXPECT_GT(Top.R, 0.5f * Upper.R);
+	EXPECT_TRUE(Near(Bottom, Lower, 0.002f));
+	// Row 16 looks 19.6 degrees up; the box's middle reflects the view 20.4 degrees up.
+	const FLinearColor Above = Pixels[16 * W + W / 2];
+	EXPECT_GT(Above.B, Above.R + 0.2f);
+	EXPECT_TRUE(Near(Pixels[(H / 2) * W + W / 2], Above, 0.01f));
+
+	// No sky without its flag, nor in an unlit view.
+	for (const bool bUnlit : {false, true})
+	{
+		FSceneFixture::FRender Dark = R;
+		if (bUnlit) Dark.ViewMode = VMI_Unlit;
+		else Dark.FlagsOff = {TEXT("SkyLighting")};
+		EXPECT_TRUE(Near(F.Render(Dark)[W / 2], FLinearColor(0, 0, 0))) << bUnlit;
+	}
+}
+
+TEST(SceneRendererTest, BufferOverviewKeepsTheViewsShapeInEveryTile)
+{
+	// A white box whose front face is square on the picture; the overview's cells are wider than the view's shape,
+	// so each tile fills its cell's width and leaves black bars above and below.
+	FSceneFixture F;
+	F.AddBox(FVector(400, 0, 0), FVector(2, 2, 2), MakeSurface(FLinearColor(1, 1, 1)));
+	FSceneFixture::FRender R;
+	R.ViewMode = VMI_VisualizeBuffer;
+	const TArray<FLinearColor> Pixels = F.Render(R);
+	// The base-colour tile, top left: the face's extent across and down.
+	const int32 CellW = W / 3, CellH = H / 2;
+	int32 MinX = CellW, MaxX = -1, MinY = CellH, MaxY = -1;
+	for (int32 Y = 0; Y < CellH; ++Y)
+		for (int32 X = 0; X < CellW; ++X)
+			if (Pixels[Y * W + X].R > 0.5f)
+			{
+				MinX = FMath::Min(MinX, X); MaxX = FMath::Max(MaxX, X);
+				MinY = FMath::Min(MinY, Y); MaxY = FMath::Max(MaxY, Y);
+			}
+	ASSERT_GE(MaxX, MinX);
+	// A third of the face's 53 pixels either way, centred in the cell.
+	EXPECT_NEAR(MaxX - MinX + 1, 53.3 / 3, 1.5);
+	EXPECT_NEAR(MaxY - MinY + 1, 53.3 / 3, 1.5);
+	EXPECT_NEAR((MinX + MaxX + 1) * 0.5, CellW * 0.5, 1.0);
+	EXPECT_NEAR((MinY + MaxY + 1) * 0.5, CellH * 0.5, 1.0);
+	// The normal tile, top middle, shows empty pixels as grey; its bars are black.
+	EXPECT_TRUE(Near(Pixels[1 * W + W / 2], FLinearColor(0, 0, 0)));
+	EXPECT_TRUE(Near(Pixels[(H / 2 - 2) * W + W / 2], FLinearColor(0, 0, 0)));
+	EXPECT_TRUE(Near(Pixels[12 * W + W / 3 + 3], FLinearColor(0.5f, 0.5f, 0.5f)));
 }

@@ -28,6 +28,8 @@ public:
 	virtual bool Read(uint8* Destination, int64 BytesToRead) = 0;
 	virtual bool Write(const uint8* Source, int64 BytesToWrite) = 0;
 	virtual bool Flush(bool bFullFlush = false) = 0;
+	// Cuts the file to NewSize bytes (or extends it with zero bytes); the position is not moved.
+	virtual bool Truncate(int64 NewSize) = 0;
 	virtual int64 Size() = 0;
 };
 
@@ -56,8 +58,13 @@ public:
 	virtual bool DeleteDirectory(const TCHAR* Directory) = 0;
 	virtual bool IterateDirectory(const TCHAR* Directory, FDirectoryVisitor& Visitor) = 0;
 	virtual IFileHandle* OpenRead(const TCHAR* Filename, bool bAllowWrite = false) = 0;
+	// bAppend keeps what the file holds and starts at its end; a seek then moves where the next write goes.
 	virtual IFileHandle* OpenWrite(const TCHAR* Filename, bool bAppend = false, bool bAllowRead = false) = 0;
+	// The name the file or folder has on disk: absolute, with every link on the way resolved. A path that
+	// does not exist comes back as it was given.
+	virtual FString GetFilenameOnDisk(const TCHAR* Filename) { return Filename; }
 
+	// A copy onto the file it reads (the same file under another name or through a link) is refused.
 	virtual bool CopyFile(const TCHAR* To, const TCHAR* From, EPlatformFileRead ReadFlags = EPlatformFileRead::None,
 		EPlatformFileWrite WriteFlags = EPlatformFileWrite::None);
 	virtual bool CreateDirectoryTree(const TCHAR* Directory);

@@ -8,9 +8,9 @@ namespace
 {
 IPlatformFile& PlatformFile() { return FPlatformFileManager::Get().GetPlatformFile(); }
 
-// The absolute path that Path names, as the platform file resolves it (relative to the working folder, "\"
-// as a separator), with "." and ".." parts and repeated separators taken out and no trailing separator.
-FString ResolvedPath(const FString& Path)
+// Path made absolute as the platform file reads it (relative to the working folder, "\\" as a separator), cut
+// into its parts; nothing is collapsed yet.
+TArray<FString> AbsoluteParts(const FString& Path)
 {
 	FString Slashed = Path;
 	Slashed.ReplaceCharInline('\\', '/');
@@ -22,6 +22,12 @@ FString ResolvedPath(const FString& Path)
 	}
 	TArray<FString> Parts;
 	Slashed.ParseIntoArray(Parts, TEXT("/"), true);
+	return Parts;
+}
+
+// Parts joined into one absolute path with "." and ".." taken out.
+FString CollapsedPath(const TArray<FString>& Parts)
+{
 	TArray<FString> Kept;
 	for (const FString& Part : Parts)
 	{
@@ -35,6 +41,26 @@ FString ResolvedPath(const FString& Path)
 		Kept.Add(Part);
 	}
 	return TEXT("/") + FString::Join(Kept, TEXT("/"));
+}
+
+// What Path leads to on disk: links resolved wherever the path exists, so that two names of one folder (one
+// through a link) compare equal. Of a path that does not exist yet, the longest part that does is resolved and
+// the rest joined on as written: nothing below a missing name can be a link.
+FString ResolvedPath(const FString& Path)
+{
+	IPlatformFile& File = PlatformFile();
+	TArray<FString> Parts = AbsoluteParts(Path);
+	for (int32 Existing = Parts.Num(); Existing > 0; --Existing)
+	{
+		TArray<FString> Head(Parts.GetData(), Existing);
+		const FString Prefix = TEXT("/") + FString::Join(Head, TEXT("/"));
+		if (!File.DirectoryExists(*Prefix) && !File.FileExists(*Prefix)) continue;
+		TArray<FString> Resolved;
+		File.GetFilenameOnDisk(*Prefix).ParseIntoArray(Resolved, TEXT("/"), true);
+		for (int32 Index = Existing; Index < Parts.Num(); ++Index) Resolved.Add(Parts[Index]);
+		return CollapsedPath(Resolved);
+	}
+	return CollapsedPath(Parts);
 }
 
 // Whether Inner is Outer itself or lies inside it; both resolved.
@@ -108,8 +134,7 @@ bool UFileSystemLibraryBPLibrary::CopyFile(FString PathToFile, FString Destinati
 {
 	IPlatformFile& File = PlatformFile();
 	if (!File.FileExists(*PathToFile)) return false;
-	// Opening the target for writing would empty the source before a byte is read.
-	if (ResolvedPath(PathToFile) == ResolvedPath(DestinationFilePath)) return false;
+	// The platform's copy refuses a target that is the source itself, under any name or through any link.
 	return File.CopyFile(*DestinationFilePath, *PathToFile, EPlatformFileRead::AllowWrite, EPlatformFileWrite::AllowRead);
 }
 
@@ -148,6 +173,9 @@ bool UFileSystemLibraryBPLibrary::CopyDirectory(FString PathToDirectory, FString
 {
 	IPlatformFile& File = PlatformFile();
 	if (!File.DirectoryExists(*PathToDirectory)) return false;
+	// A copy into the folder itself or below it would copy its own copies again, without end; onto itself it
+	// copies each file onto itself. Refused before anything is made.
+	if (IsSameOrInside(ResolvedPath(NewPathToDirectory), ResolvedPath(PathToDirectory))) return false;
 	if (!File.DirectoryExists(*NewPathToDirectory))
 	{
 		File.CreateDirectoryTree(*NewPathToDirectory);
@@ -159,10 +187,9 @@ bool UFileSystemLibraryBPLibrary::CopyDirectory(FString PathToDirectory, FString
 bool UFileSystemLibraryBPLibrary::MoveDirectory(FString PathToDirectory, FString NewPathToDirectory, bool AllowOvewrite)
 {
 	// Refused before the copy, so that nothing is copied either: the delete step would take a folder it must
-	// not (the working folder), the copy itself (a move onto itself), or the copy would copy into itself for
-	// ever (a move into its own subfolder).
+	// not (the working folder). A move onto or into itself the copy refuses, before the delete could take the
+	// only copy.
 	if (IsProtectedFolder(PathToDirectory)) return false;
-	if (IsSameOrInside(ResolvedPath(NewPathToDirectory), ResolvedPath(PathToDirectory))) return false;
 	if (!CopyDirectory(PathToDirectory, NewPathToDirectory, AllowOvewrite)) return false;
 	return DeleteDirectory(PathToDirectory);
 }

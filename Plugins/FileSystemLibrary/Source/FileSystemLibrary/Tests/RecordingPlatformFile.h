@@ -27,6 +27,7 @@ public:
 	bool IterateDirectory(const TCHAR* D, FDirectoryVisitor& V) override { return Lower.IterateDirectory(D, V); }
 	IFileHandle* OpenRead(const TCHAR* F, bool A) override { return Lower.OpenRead(F, A); }
 	IFileHandle* OpenWrite(const TCHAR* F, bool A, bool R) override { return Lower.OpenWrite(F, A, R); }
+	FString GetFilenameOnDisk(const TCHAR* F) override { return Lower.GetFilenameOnDisk(F); }
 	bool CopyFile(const TCHAR* To, const TCHAR* From, EPlatformFileRead ReadFlags, EPlatformFileWrite WriteFlags) override
 	{
 		Note(TEXT("CopyFile"), To, From, FString::Printf(TEXT("%d %d"), int32(ReadFlags), int32(WriteFlags)));

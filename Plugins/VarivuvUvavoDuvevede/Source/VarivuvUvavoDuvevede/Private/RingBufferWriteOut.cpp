@@ -3,25 +3,36 @@
 #include "EncoderFactory.h"
 #include "EvenSize.h"
 #include "HAL/FileManager.h"
+#include "HAL/PlatformMisc.h"
 #include "MediaFoundationVideoEncoder.h"
+#include "Misc/Paths.h"
 #include "RecordingOutputPath.h"
 #include "RuntimeVideoEncoder.h"
 
+namespace
+{
+// A disk without room for one frame of the picture, uncompressed, is full for a recording: the write-out would
+// fail after it had taken the frames.
+bool HasRoomForAFrame(const FString& OutputPath, int32 Width, int32 Height)
+{
+	uint64 TotalBytes = 0, FreeBytes = 0;
+	if (!FPlatformMisc::GetDiskTotalAndFreeSpace(FPaths::GetPath(OutputPath), TotalBytes, FreeBytes))
+	{
+		return true;
+	}
+	return FreeBytes >= uint64(FRuntimeVideoEncoder::I420Bytes(FMath::Max(Width, 0), FMath::Max(Height, 0)));
+}
+} // namespace
+
 bool FRuntimeVideoEncoder::EncodeRingBufferToFile(const FString& OutputBasePath)
 {
-	if (VideoRing.IsEmpty())
-	{
-		return false;
-	}
-	TArray<FCapturedVideoFrame> Frames;
-	{
-		FCapturedVideoFrame Frame;
-		while (VideoRing.Pop(Frame))
-		{
-			Frames.Add(MoveTemp(Frame));
-		}
-	}
-	if (Frames.IsEmpty())
+	// Everything that can refuse the write-out runs before a frame leaves the ring, so that a refused one (no
+	// encoder, a bad name, a folder that cannot be written) leaves the window whole for a retry elsewhere.
+	int32 FirstWidth = 0, FirstHeight = 0;
+	if (!VideoRing.ReadOldest([&](const FCapturedVideoFrame& Oldest) {
+			FirstWidth = Oldest.Width;
+			FirstHeight = Oldest.Height;
+		}))
 	{
 		return false;
 	}
@@ -34,15 +45,32 @@ bool FRuntimeVideoEncoder::EncodeRingBufferToFile(const FString& OutputBasePath)
 		return false;
 	}
 	FRuntimeVideoEncoder& E = *WriterEncoder;
-	if (!E.SetupEncoder(RoundDownToEven(Frames[0].Width), RoundDownToEven(Frames[0].Height), FrameRate,
+	if (!E.SetupEncoder(RoundDownToEven(FirstWidth), RoundDownToEven(FirstHeight), FrameRate,
 			Settings.VideoBitrate > 0 ? Settings : FRuntimeEncoderSettings(), false, false, -1.f,
-			WithRecordingEnding(OutputBasePath, TEXT("_crash_recovery.mp4"))))
+			WithRecordingEnding(OutputBasePath, TEXT("_crash_recovery.mp4"))) ||
+		!HasRoomForAFrame(E.OutputPath, FirstWidth, FirstHeight))
 	{
 		return false;
 	}
 
 	if (!E.TryOpenWriter())
 	{
+		return false;
+	}
+
+	TArray<FCapturedVideoFrame> Frames;
+	{
+		FCapturedVideoFrame Frame;
+		while (VideoRing.Pop(Frame))
+		{
+			Frames.Add(MoveTemp(Frame));
+		}
+	}
+	if (Frames.IsEmpty())
+	{
+		// The encoder thread of a normal recording took them meanwhile: there is nothing to write.
+		E.ReleaseWriter();
+		IFileManager::Get().Delete(*E.OutputPath);
 		return false;
 	}
 

@@ -74,6 +74,17 @@ public:
 		return Queue->Dequeue(OutItem);
 	}
 
+	// Any consumer. Calls Read with the oldest entry, which stays in the ring; false when the ring is empty.
+	template <typename FReader>
+	bool ReadOldest(FReader&& Read)
+	{
+		FScopeLock Lock(&RemovalLock);
+		const T* Oldest = Queue->Peek();
+		if (!Oldest) return false;
+		Read(*Oldest);
+		return true;
+	}
+
 	bool IsEmpty() const { return Queue->IsEmpty(); }
 	uint32 Num() const { return Queue->Count(); }
 	// The most entries the ring holds at once.

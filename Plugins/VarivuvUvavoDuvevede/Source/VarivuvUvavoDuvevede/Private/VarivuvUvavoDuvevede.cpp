@@ -198,7 +198,16 @@ bool UVarivuvUvavoDuvevede::RunStartSequence(
 {
 	// A failed CreateEncoder has released the encoder it made, and only that one.
 	if (!CreateEncoder(Request)) return false;
-	const bool bStarted = StartCapture(Request, MakeSource()) && bIsRecording.load() != 0;
+	TSharedPtr<IRuntimeFrameSource, ESPMode::ThreadSafe> Source = MakeSource();
+	// A source that already knows its size shows whether it can make frames at all: a side that rounds down to
+	// nothing (1 pixel) or beyond what H.264 encodes would leave the recording without a file.
+	const FIntPoint Size = Source ? Source->GetFrameSize() : FIntPoint(0, 0);
+	if (Size.X >= 1 && Size.Y >= 1 && !FRuntimeVideoEncoder::IsEncodableSize(RoundDownToEven(Size.X), RoundDownToEven(Size.Y)))
+	{
+		SetEncoder(nullptr);
+		return false;
+	}
+	const bool bStarted = StartCapture(Request, MoveTemp(Source)) && bIsRecording.load() != 0;
 	if (!bStarted) SetEncoder(nullptr);
 	return bStarted;
 }

@@ -107,6 +107,8 @@ bool UVarivuvUvavoDuvevede::StartRecordingMultipleCameras(const TArray<UCameraCo
 
 	const FCameraGrid Grid = FCameraGrid::Compute(ValidCameras.Num(), Width, Height);
 	const FIntPoint Size = Grid.GetSize();
+	// A requested size too small to give each camera an even tile of a pixel or more leaves no picture to record.
+	if (Size.X < 1 || Size.Y < 1) return false;
 	FRecordingRequest Request = MakeRequest(OutFilename, TargetFPS, Size.X, Size.Y, EncoderSettings, bEnableAudioRecording,
 		bFrameRateIndependent, bAllowManualCaptureOnly, LastSecondsToRecord, bPostponeEncoding, InSubmix);
 	// The settings arrays go as the content gave them: the source matches them to the cameras by their index.

@@ -1,16 +1,34 @@
 // The recorder's viewport recordings (the game's picture, with or without its widgets) and screenshots.
 #include "VarivuvUvavoDuvevede.h"
 #include "Camera/CameraComponent.h"
+#include "Engine/GameEngine.h"
 #include "Engine/World.h"
+#include "EvenSize.h"
 #include "GameFramework/Pawn.h"
 #include "GameFramework/PlayerController.h"
 #include "HAL/PlatformMisc.h"
 #include "Kismet/GameplayStatics.h"
 #include "Misc/ScopeLock.h"
 #include "RuntimeFrameSource.h"
+#include "RuntimeVideoEncoder.h"
+#include "Slate/SceneViewport.h"
 #include "UnrealClient.h"
 #include "ViewportFrameSource.h"
 #include "ViewportWithUIFrameSource.h"
+
+namespace
+{
+// The viewport's own frames have the game viewport's size, whatever size the recording asks for, and their
+// source learns it only from the next rendered frame: a window too small to make a frame of is refused here.
+bool CanRecordGameViewport()
+{
+	const UGameEngine* GameEngine = Cast<UGameEngine>(GEngine);
+	const TSharedPtr<FSceneViewport> Viewport = GameEngine ? GameEngine->SceneViewport : nullptr;
+	if (!Viewport) return true;
+	const FIntPoint Size = Viewport->GetSize();
+	return FRuntimeVideoEncoder::IsEncodableSize(RoundDownToEven(Size.X), RoundDownToEven(Size.Y));
+}
+} // namespace
 
 TSharedPtr<IRuntimeFrameSource, ESPMode::ThreadSafe> UVarivuvUvavoDuvevede::MakeViewportSource(int32 Width, int32 Height, bool bRecordUI)
 {
@@ -35,6 +53,7 @@ bool UVarivuvUvavoDuvevede::StartRecording(const FString& OutFilename, int32 Tar
 	}
 
 	FScopeLock Lock(RecorderLock.get());
+	if (!bRecordUI && !CanRecordGameViewport()) return false;
 	FRecordingRequest Request = MakeRequest(OutFilename, TargetFPS, Width, Height, EncoderSettings, bEnableAudioRecording, bFrameRateIndependent,
 		bAllowManualCaptureOnly, LastSecondsToRecord, bPostponeEncoding, InSubmix);
 	return RunStartSequence(Request, [&] { return MakeViewportSource(Width, Height, bRecordUI); });

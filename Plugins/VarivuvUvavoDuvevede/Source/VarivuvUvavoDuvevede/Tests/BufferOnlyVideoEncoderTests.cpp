@@ -76,6 +76,34 @@ TEST_F(BufferOnlyVideoEncoder, RingWriteOutWritesItsFramesToARecoveryFile)
 	EXPECT_EQ(FMediaFoundationTestHooks::GetStartupBalance(), 0);
 }
 
+TEST_F(BufferOnlyVideoEncoder, ARefusedWriteOutKeepsTheWindowForARetryElsewhere)
+{
+	TSharedPtr<FBufferOnlyVideoEncoder, ESPMode::ThreadSafe> Encoder = MakeShared<FBufferOnlyVideoEncoder, ESPMode::ThreadSafe>();
+	ASSERT_TRUE(Encoder->SetupEncoder(320, 180, 25, FRuntimeEncoderSettings(), false, false, 1.f, Folder + TEXT("recording")));
+	Encoder->StartEncoder();
+	PushFrames(*Encoder, 40, 320, 180, 4 * Second, 25);
+	ASSERT_EQ(FTestAccess::VideoQueued(*Encoder), 26u);
+
+	std::filesystem::create_directories(ToStd(Folder) + "locked");
+	std::filesystem::permissions(ToStd(Folder) + "locked", std::filesystem::perms::owner_read | std::filesystem::perms::owner_exec);
+	// A read-only folder, and a name whose folder is a file.
+	std::fclose(std::fopen((ToStd(Folder) + "plain").c_str(), "w"));
+	for (const TCHAR* Refused : {TEXT("locked/last"), TEXT("plain/last")})
+	{
+		SCOPED_TRACE(ToStd(Refused));
+		EXPECT_FALSE(Encoder->EncodeRingBufferToFile(Folder + Refused));
+		EXPECT_EQ(FTestAccess::VideoQueued(*Encoder), 26u);
+	}
+	EXPECT_TRUE(std::filesystem::is_empty(ToStd(Folder) + "locked"));
+
+	ASSERT_TRUE(Encoder->EncodeRingBufferToFile(Folder + TEXT("open/last")));
+	const FMp4File File = ReadMp4(ToStd(Folder) + "open/last_crash_recovery.mp4");
+	ASSERT_EQ(File.Streams.size(), 1u);
+	ASSERT_EQ(File.Streams[0].Packets, 26);
+	for (int32 I = 0; I < 26; ++I) EXPECT_NEAR(File.Streams[0].Times[I], int64(I) * Second / 25, VideoTick) << I;
+	Encoder->StopEncoder();
+}
+
 TEST_F(BufferOnlyVideoEncoder, RingWriteOutFallsBackToDefaultSettingsAndRate)
 {
 	TSharedPtr<FBufferOnlyVideoEncoder, ESPMode::ThreadSafe> Encoder = MakeShared<FBufferOnlyVideoEncoder, ESPMode::ThreadSafe>();
@@ -106,25 +134,26 @@ TEST_F(BufferOnlyVideoEncoder, RingWriteOutFailsCleanly)
 	ASSERT_TRUE(Encoder->SetupEncoder(320, 180, 30, FRuntimeEncoderSettings(), false, false, 5.f, Folder + TEXT("rec")));
 	Encoder->StartEncoder();
 
-	// No permitted adapter: no encoder, and the frames taken out are gone.
+	// Refusals before anything is written leave the ring as it was: no permitted adapter, a folder that
+	// cannot be made, an output that cannot be opened.
 	GRHIAdapterName = TEXT("Intel(R) UHD Graphics 770");
 	PushFrames(*Encoder, 3, 320, 180);
 	EXPECT_FALSE(Encoder->EncodeRingBufferToFile(Folder + TEXT("intel")));
-	EXPECT_EQ(FTestAccess::VideoQueued(*Encoder), 0u);
+	EXPECT_EQ(FTestAccess::VideoQueued(*Encoder), 3u);
 	GRHIAdapterName = TEXT("AMD Radeon RX 7900 XTX");
 
-	// A folder that cannot be made.
 	std::fclose(std::fopen((ToStd(Folder) + "file").c_str(), "w"));
-	PushFrames(*Encoder, 3, 320, 180);
 	EXPECT_FALSE(Encoder->EncodeRingBufferToFile(Folder + TEXT("file/sub/x")));
+	EXPECT_EQ(FTestAccess::VideoQueued(*Encoder), 3u);
 
-	// An output that cannot be opened, and a write that fails.
 	std::filesystem::create_directories(ToStd(Folder) + "taken.mp4");
-	PushFrames(*Encoder, 3, 320, 180);
 	EXPECT_FALSE(Encoder->EncodeRingBufferToFile(Folder + TEXT("taken.mp4")));
+	EXPECT_EQ(FTestAccess::VideoQueued(*Encoder), 3u);
+
+	// A write that fails has taken the frames.
 	FMFSinkWriterTestHooks::FailWriteSampleAfter(MFMediaType_Video, 1);
-	PushFrames(*Encoder, 3, 320, 180);
 	EXPECT_FALSE(Encoder->EncodeRingBufferToFile(Folder + TEXT("broken")));
+	EXPECT_EQ(FTestAccess::VideoQueued(*Encoder), 0u);
 	FMFSinkWriterTestHooks::Reset();
 	EXPECT_EQ(FMediaFoundationTestHooks::GetStartupBalance(), 0);
 	Encoder->StopEncoder();

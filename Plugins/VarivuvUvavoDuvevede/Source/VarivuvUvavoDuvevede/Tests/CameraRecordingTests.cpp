@@ -152,12 +152,16 @@ TEST_F(CameraRecordingTest, EachChannelRecordsItsOwnPicture)
 	const std::vector<uint32_t>& Base = Pictures[ERenderChannel::BaseColor];
 	EXPECT_GT((Base[0] >> 16) & 0xff, Base[0] & 0xff);
 	EXPECT_GT(Base[1] & 0xff, (Base[1] >> 16) & 0xff);
+	// The marked box's albedo (0.8, 0.2, 0.1) in display colour, unlit.
+	EXPECT_LE(ColourDistance(Base[0], 0xe77c59), 12);
 	// Every channel's picture of the marked box differs from the plain picture but the boxes channel's, whose box
 	// lines lie off these pixels.
 	for (const auto& [Channel, Picture] : Pictures)
 	{
 		// The overview of the buffers without a name shows base colour in this corner of the picture.
 		if (Channel == ERenderChannel::Default || Channel == ERenderChannel::BoundingBox2D || Channel == ERenderChannel::CustomPostProcess) continue;
+		// Lit under an adapted exposure, the box may show close to its albedo: the base colour is checked above.
+		if (Channel == ERenderChannel::BaseColor) continue;
 		EXPECT_GT(ColourDistance(Picture[0], Pictures[ERenderChannel::Default][0]), 8) << int32(Channel);
 	}
 	EXPECT_LE(ColourDistance(Pictures[ERenderChannel::BoundingBox2D][0], Pictures[ERenderChannel::Default][0]), 12);
