@@ -1,10 +1,12 @@
 // The recorder's own cost per captured camera frame, apart from the scene render: on the game thread, one tick of
 // a 1280 x 720 camera source (building the family and the view, the canvas, the commands it enqueues) over an
 // empty scene; on the render thread, the work the recorder adds around a rendered picture (the source's clear and
-// transition, the grabber's resample and read-back copy); and the merge of a 2 x 2 camera grid at 1920 x 1080. Each is printed as a ratio to one memcpy of the frame measured in the same run.
+// transition, the grabber's resample and read-back copy); and the merge of grids of 4, 9 and 16 cameras at
+// 1920 x 1080. Each is printed as a ratio to one memcpy of the frame measured in the same run.
 #include "Camera/CameraActor.h"
 #include "Camera/CameraComponent.h"
 #include "CameraFrameSource.h"
+#include "CameraGrid.h"
 #include "Engine/Engine.h"
 #include "Engine/World.h"
 #include "LaunchEngineLoop.h"
@@ -107,13 +109,16 @@ void BM_CameraGrabberResample(benchmark::State& State)
 	}
 }
 
-// Render thread: the merge of four 960 x 540 camera pictures into a 1920 x 1080 composite, one end of frame each.
+// Render thread: the merge of a grid of 4, 9 or 16 camera pictures into a 1920 x 1080 composite, laid out as a
+// recording of that many cameras lays it out, one end of frame each.
 void BM_GridMerge1080p(benchmark::State& State)
 {
+	const int32 NumCameras = int32(State.range(0));
+	const FCameraGrid Layout = FCameraGrid::Compute(NumCameras, 1920, 1080);
 	UWorld* World = GEngine->GetGameWorld();
 	TArray<UCameraComponent*> Cameras;
-	for (int32 I = 0; I < 4; ++I) Cameras.Add(SpawnCamera(World, FVector(0, I * 100.0, 0)));
-	FMultiCameraFrameSource Grid(Cameras, 2, 2, 960, 540, 100.f, {}, 30.f, {}, {});
+	for (int32 I = 0; I < NumCameras; ++I) Cameras.Add(SpawnCamera(World, FVector(0, I * 100.0, 0)));
+	FMultiCameraFrameSource Grid(Cameras, Layout.Columns, Layout.Rows, Layout.TileWidth, Layout.TileHeight, 100.f, {}, 30.f, {}, {});
 	// The cameras' first captures and the grid's first tick: from here every tick asks for one merge.
 	Grid.Tick(0.f);
 	for (const auto& Camera : Grid.GetCameraSources()) Camera->Tick(0.f);
@@ -137,7 +142,7 @@ BENCHMARK(BM_CompositeMemcpy1080p)->Unit(benchmark::kMicrosecond)->MinTime(0.5);
 BENCHMARK(BM_CameraTickGameThread)->Arg(int32(ERenderChannel::Default))->Arg(int32(ERenderChannel::BoundingBox2D))->Unit(benchmark::kMicrosecond)->Iterations(200);
 BENCHMARK(BM_CameraClearAndTransition)->Unit(benchmark::kMicrosecond)->MinTime(0.5);
 BENCHMARK(BM_CameraGrabberResample)->Unit(benchmark::kMicrosecond)->MinTime(0.5);
-BENCHMARK(BM_GridMerge1080p)->Unit(benchmark::kMicrosecond)->Iterations(200);
+BENCHMARK(BM_GridMerge1080p)->Arg(4)->Arg(9)->Arg(16)->Unit(benchmark::kMicrosecond)->Iterations(200);
 } // namespace
 
 int main(int argc, char** argv)
@@ -158,8 +163,13 @@ int main(int argc, char** argv)
 		std::printf("  render thread, the source's clear + transition:    %.2fx one memcpy of the frame\n", Own / Copy720);
 		std::printf("  render thread, the grabber's resample + read-back: %.2fx\n", Grab / Copy720);
 		std::printf("  render thread, both:                               %.2fx (goal: under 4x)\n", (Own + Grab) / Copy720);
-		std::printf("A 2x2 grid's merge at 1920x1080: %.2fx one memcpy of the composite (goal: at most 3x)\n",
-			Reporter.Times["BM_GridMerge1080p/iterations:200"] / Copy1080);
+		std::printf("The grid's merge at 1920x1080, as multiples of one memcpy of the composite (goal: at most 3x):\n");
+		for (const int32 NumCameras : {4, 9, 16})
+		{
+			const FCameraGrid Layout = FCameraGrid::Compute(NumCameras, 1920, 1080);
+			std::printf("  %2d cameras (%dx%d tiles of %dx%d): %.2fx\n", NumCameras, Layout.Columns, Layout.Rows, Layout.TileWidth, Layout.TileHeight,
+				Reporter.Times["BM_GridMerge1080p/" + std::to_string(NumCameras) + "/iterations:200"] / Copy1080);
+		}
 	}
 	benchmark::Shutdown();
 	return 0;

@@ -1,9 +1,12 @@
-// The CPU RHI's DrawRectangle into a PF_B8G8R8A8 target at 1920 x 1080 and 3840 x 2160, for every source format,
-// filter and curve, from a source of the target's size and from a 1280 x 720 one (the scaled draw of a render
-// target recorded at a preset's size). Each time is printed as a multiple of one memcpy of the target's bytes
-// measured in the same run.
+// The CPU RHI's DrawRectangle at every preset's size (1280 x 720 to 3840 x 2160): into a PF_B8G8R8A8 target
+// (the grabber's resample) for every source format, filter and curve, and into a PF_FloatRGBA target from a
+// half-float source (the grid's merge, a render pass of half floats), each from a source of the target's size and
+// from a 1280 x 720 one (the scaled draw of a render target recorded at a preset's size). Each time is printed as
+// a multiple of one memcpy of the target's bytes measured in the same run, by the clock and by the CPU time of the
+// whole process (the draw workers' too).
 #include "Modules/ModuleManager.h"
 #include "RHI.h"
+#include "RatioReporter.h"
 #include "RendererInterface.h"
 #include "ScreenRendering.h"
 
@@ -17,8 +20,17 @@
 
 namespace
 {
-const FIntPoint Outputs[] = {FIntPoint(1920, 1080), FIntPoint(3840, 2160)};
+const FIntPoint Outputs[] = {FIntPoint(1280, 720), FIntPoint(1920, 1080), FIntPoint(2560, 1440), FIntPoint(3840, 2160)};
 const EPixelFormat Formats[] = {PF_B8G8R8A8, PF_R8G8B8A8, PF_FloatRGBA};
+// The render target that a recording scales to the preset's size.
+const FIntPoint RenderTargetSize(1280, 720);
+
+// Sources of the target's size and the render target's, once each when the two agree.
+std::vector<FIntPoint> SourcesFor(FIntPoint Out)
+{
+	if (Out == RenderTargetSize) return {Out};
+	return {Out, RenderTargetSize};
+}
 
 FTextureRHIRef MakeSource(FIntPoint Size, EPixelFormat Format)
 {
@@ -37,22 +49,22 @@ FTextureRHIRef MakeSource(FIntPoint Size, EPixelFormat Format)
 	return Texture;
 }
 
-std::string Name(FIntPoint Out, FIntPoint In, EPixelFormat Format, bool bBilinear, bool bSRGB)
+std::string Name(FIntPoint Out, EPixelFormat TargetFormat, FIntPoint In, EPixelFormat Format, bool bBilinear, bool bSRGB)
 {
-	char Text[160];
-	std::snprintf(Text, sizeof(Text), "Draw/%dx%d<-%dx%d/%s/%s/%s", Out.X, Out.Y, In.X, In.Y, TCHAR_TO_UTF8(GetPixelFormatString(Format)),
-		bBilinear ? "bilinear" : "point", bSRGB ? "sRGB" : "copy");
+	char Text[200];
+	std::snprintf(Text, sizeof(Text), "Draw/%dx%d/%s<-%dx%d/%s/%s/%s", Out.X, Out.Y, TCHAR_TO_UTF8(GetPixelFormatString(TargetFormat)), In.X, In.Y,
+		TCHAR_TO_UTF8(GetPixelFormatString(Format)), bBilinear ? "bilinear" : "point", bSRGB ? "sRGB" : "copy");
 	return Text;
 }
 
-std::string CopyName(FIntPoint Out)
+std::string CopyName(FIntPoint Out, int32 BytesPerTexel)
 {
-	return "Memcpy/" + std::to_string(Out.X) + "x" + std::to_string(Out.Y);
+	return "Memcpy/" + std::to_string(Out.X) + "x" + std::to_string(Out.Y) + "x" + std::to_string(BytesPerTexel);
 }
 
-void Memcpy(benchmark::State& State, FIntPoint Out)
+void Memcpy(benchmark::State& State, FIntPoint Out, int32 BytesPerTexel)
 {
-	std::vector<uint8> Src(size_t(Out.X) * Out.Y * 4, 7), Dst(Src.size());
+	std::vector<uint8> Src(size_t(Out.X) * Out.Y * BytesPerTexel, 7), Dst(Src.size());
 	for (auto _ : State)
 	{
 		std::memcpy(Dst.data(), Src.data(), Src.size());
@@ -61,10 +73,10 @@ void Memcpy(benchmark::State& State, FIntPoint Out)
 	}
 }
 
-void Draw(benchmark::State& State, FIntPoint Out, FIntPoint In, EPixelFormat Format, bool bBilinear, bool bSRGB)
+void Draw(benchmark::State& State, FIntPoint Out, EPixelFormat TargetFormat, FIntPoint In, EPixelFormat Format, bool bBilinear, bool bSRGB)
 {
 	FTextureRHIRef Source = MakeSource(In, Format);
-	FTextureRHIRef Target = RHICreateTexture(FRHITextureCreateDesc::Create2D(TEXT("Target"), Out, PF_B8G8R8A8)
+	FTextureRHIRef Target = RHICreateTexture(FRHITextureCreateDesc::Create2D(TEXT("Target"), Out, TargetFormat)
 		.SetFlags(TexCreate_RenderTargetable | TexCreate_ShaderResource));
 	IRendererModule& Renderer = FModuleManager::GetModuleChecked<IRendererModule>(FName(TEXT("Renderer")));
 	FRHICommandListImmediate& RHICmdList = FRHICommandListExecutor::GetImmediateCommandList();
@@ -89,16 +101,12 @@ void Draw(benchmark::State& State, FIntPoint Out, FIntPoint In, EPixelFormat For
 	}
 }
 
-class FRatioReporter : public benchmark::ConsoleReporter
+// Each draw runs on the calling thread and the draw workers: its CPU time is the whole process's.
+void Register(const std::string& Name, FIntPoint Out, EPixelFormat TargetFormat, FIntPoint In, EPixelFormat Format, bool bBilinear, bool bSRGB)
 {
-public:
-	void ReportRuns(const std::vector<Run>& Runs) override
-	{
-		for (const Run& R : Runs) Times[R.run_name.function_name] = R.GetAdjustedRealTime();
-		ConsoleReporter::ReportRuns(Runs);
-	}
-	std::map<std::string, double> Times;
-};
+	benchmark::RegisterBenchmark(Name.c_str(), Draw, Out, TargetFormat, In, Format, bBilinear, bSRGB)
+		->Unit(benchmark::kMicrosecond)->MinTime(0.3)->UseRealTime()->MeasureProcessCPUTime();
+}
 } // namespace
 
 int main(int argc, char** argv)
@@ -107,36 +115,51 @@ int main(int argc, char** argv)
 	FModuleManager::Get().LoadModule(FName(TEXT("Renderer")));
 	for (const FIntPoint Out : Outputs)
 	{
-		benchmark::RegisterBenchmark(CopyName(Out).c_str(), Memcpy, Out)->Unit(benchmark::kMicrosecond)->MinTime(0.3);
-		for (const FIntPoint In : {Out, FIntPoint(1280, 720)})
+		for (const int32 Bytes : {4, 8})
+		{
+			benchmark::RegisterBenchmark(CopyName(Out, Bytes).c_str(), Memcpy, Out, Bytes)->Unit(benchmark::kMicrosecond)->MinTime(0.3)
+				->UseRealTime()->MeasureProcessCPUTime();
+		}
+		for (const FIntPoint In : SourcesFor(Out))
+		{
 			for (const EPixelFormat Format : Formats)
 				for (const bool bBilinear : {false, true})
 					for (const bool bSRGB : {false, true})
-						benchmark::RegisterBenchmark(Name(Out, In, Format, bBilinear, bSRGB).c_str(), Draw, Out, In, Format, bBilinear, bSRGB)
-							->Unit(benchmark::kMicrosecond)->MinTime(0.3);
+						Register(Name(Out, PF_B8G8R8A8, In, Format, bBilinear, bSRGB), Out, PF_B8G8R8A8, In, Format, bBilinear, bSRGB);
+			for (const bool bBilinear : {false, true}) Register(Name(Out, PF_FloatRGBA, In, PF_FloatRGBA, bBilinear, false), Out, PF_FloatRGBA, In, PF_FloatRGBA, bBilinear, false);
+		}
 	}
 	benchmark::Initialize(&argc, argv);
 	FRatioReporter Reporter;
 	benchmark::RunSpecifiedBenchmarks(&Reporter);
 
-	std::printf("\nDrawRectangle into PF_B8G8R8A8, as multiples of one memcpy of the target (goal: at most 4x)\n");
-	std::printf("%-11s %-9s %-13s %-6s %8s %8s\n", "target", "source", "format", "filter", "copy", "sRGB");
+	std::printf("\nDrawRectangle, as multiples of one memcpy of the target's bytes (goal: at most 4x): by the clock, and (in\n"
+				"brackets) the CPU time of every thread against the memcpy's\n");
+	std::printf("%-11s %-13s %-9s %-13s %-6s %17s %17s\n", "target", "", "source", "format", "filter", "copy", "sRGB");
 	bool bAllWithin = true;
 	for (const FIntPoint Out : Outputs)
 	{
-		const double Copy = Reporter.Times[CopyName(Out)];
-		if (Copy <= 0) continue;
-		for (const FIntPoint In : {Out, FIntPoint(1280, 720)})
-			for (const EPixelFormat Format : Formats)
-				for (const bool bBilinear : {false, true})
-				{
-					const double Plain = Reporter.Times[Name(Out, In, Format, bBilinear, false)] / Copy;
-					const double Curve = Reporter.Times[Name(Out, In, Format, bBilinear, true)] / Copy;
-					if (Plain <= 0 || Curve <= 0) continue;
-					bAllWithin = bAllWithin && Plain <= 4 && Curve <= 4;
-					std::printf("%4dx%-6d %4dx%-4d %-13s %-6s %7.2fx %7.2fx\n", Out.X, Out.Y, In.X, In.Y, TCHAR_TO_UTF8(GetPixelFormatString(Format)),
-						bBilinear ? "bilin" : "point", Plain, Curve);
-				}
+		for (const EPixelFormat TargetFormat : {PF_B8G8R8A8, PF_FloatRGBA})
+		{
+			const std::string Peer = CopyName(Out, GetPixelFormatBytes(TargetFormat));
+			const double Copy = Reporter.FunctionTimes[Peer], CopyCPU = Reporter.FunctionCPUTimes[Peer];
+			if (Copy <= 0 || CopyCPU <= 0) continue;
+			for (const FIntPoint In : SourcesFor(Out))
+				for (const EPixelFormat Format : Formats)
+					for (const bool bBilinear : {false, true})
+					{
+						const std::string PlainName = Name(Out, TargetFormat, In, Format, bBilinear, false);
+						const std::string CurveName = Name(Out, TargetFormat, In, Format, bBilinear, true);
+						const double Plain = Reporter.FunctionTimes[PlainName] / Copy, PlainCPU = Reporter.FunctionCPUTimes[PlainName] / CopyCPU;
+						if (Plain <= 0) continue;
+						const double Curve = Reporter.FunctionTimes[CurveName] / Copy, CurveCPU = Reporter.FunctionCPUTimes[CurveName] / CopyCPU;
+						bAllWithin = bAllWithin && Plain <= 4 && Curve <= 4;
+						char CurveText[32] = "";
+						if (Curve > 0) std::snprintf(CurveText, sizeof(CurveText), "%6.2fx (%6.2fx)", Curve, CurveCPU);
+						std::printf("%4dx%-6d %-13s %4dx%-4d %-13s %-6s %6.2fx (%6.2fx) %17s\n", Out.X, Out.Y, TCHAR_TO_UTF8(GetPixelFormatString(TargetFormat)),
+							In.X, In.Y, TCHAR_TO_UTF8(GetPixelFormatString(Format)), bBilinear ? "bilin" : "point", Plain, PlainCPU, CurveText);
+					}
+		}
 	}
 	std::printf("%s\n", bAllWithin ? "Every draw within 4 memcpys." : "Some draws take more than 4 memcpys.");
 	benchmark::Shutdown();

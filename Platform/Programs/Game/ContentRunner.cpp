@@ -1,4 +1,5 @@
 #include "ContentRunner.h"
+#include "ContentCatalog.h"
 #include "Engine/Engine.h"
 #include "Engine/LatentActionManager.h"
 #include "Components/ActorComponent.h"
@@ -7,8 +8,10 @@
 #include "Misc/CommandLine.h"
 #include "Subsystems/EngineSubsystem.h"
 #include "UObject/Class.h"
+#include "UObject/GCObject.h"
 #include "UObject/ReflectedCall.h"
 #include "UObject/ScriptDelegates.h"
+#include "UObject/SoftObjectPath.h"
 #include "UObject/UObjectGlobals.h"
 #include "UObject/UnrealType.h"
 
@@ -55,6 +58,20 @@ bool ParseFiniteNumber(const FString& Text, double& Out)
 	return true;
 }
 
+FString Join(const TArray<FString>& Names)
+{
+	FString Text;
+	for (const FString& Name : Names) Text += (Text.IsEmpty() ? TEXT("") : TEXT(", ")) + Name;
+	return Text;
+}
+
+// "; nearest: a, b, c" for a name that was not found among Candidates.
+FString NearestOf(const FString& Wanted, const TArray<FString>& Candidates)
+{
+	const TArray<FString> Near = ContentCatalog::Nearest(Wanted, Candidates);
+	return Near.IsEmpty() ? FString() : TEXT("; nearest: ") + Join(Near);
+}
+
 bool SplitMember(const FString& Text, FString& Target, FString& Member)
 {
 	const int32 Dot = Text.Find(TEXT("."), ESearchCase::CaseSensitive, ESearchDir::FromEnd);
@@ -65,10 +82,16 @@ bool SplitMember(const FString& Text, FString& Target, FString& Member)
 }
 } // namespace
 
+UContentRunner::FKeptValue::FKeptValue(const FString& InFunction, const FProperty* InProperty, const void* Source)
+	: Function(InFunction), Name(InProperty->GetName()), Property(InProperty), Value(InProperty->GetValueOps())
+{
+	Property->CopyCompleteValue(Value.Get(), Source);
+}
+
 bool UContentRunner::Load(const FString& Content, FString& Error)
 {
-	Steps.Reset();
-	Current = 0;
+	Unload();
+	bFailed = false;
 	TArray<FString> Lines;
 	Content.ParseIntoArray(Lines, TEXT("\n"), false);
 	for (int32 Index = 0; Index < Lines.Num(); ++Index)
@@ -80,15 +103,47 @@ bool UContentRunner::Load(const FString& Content, FString& Error)
 		if (!SplitOutsideQuotes(StepsText, ';', Parts))
 		{
 			Error = FString::Printf(TEXT("line %d: a quote is not closed"), Index + 1);
+			Unload();
 			return false;
 		}
 		for (const FString& Part : Parts)
 		{
 			const FString Text = Part.TrimStartAndEnd();
-			if (!Text.IsEmpty() && !ParseLine(Text, Index + 1, Error)) return false;
+			if (!Text.IsEmpty() && !ParseLine(Text, Index + 1, Error))
+			{
+				Unload();
+				return false;
+			}
+		}
+	}
+	// Every event is counted from here, so a wait also takes an occurrence that came before its line, such as
+	// one that fired inside the call before it.
+	for (FStep& Step : Steps)
+	{
+		if (Step.Kind == FStep::EKind::WaitEvent && !WatchEvent(Step, Error))
+		{
+			Unload();
+			return false;
 		}
 	}
 	return true;
+}
+
+void UContentRunner::Unload()
+{
+	for (FWatchedEvent& Event : Events)
+	{
+		if (UObject* Owner = Event.Owner.Get())
+		{
+			Event.Property->ContainerPtrToValuePtr<FMulticastScriptDelegate>(Owner)->Remove(Event.Counter, FName(TEXT("OnFired")));
+		}
+		Event.Counter->RemoveFromRoot();
+	}
+	Events.Reset();
+	Kept.Reset();
+	Steps.Reset();
+	Current = 0;
+	bStepStarted = false;
 }
 
 bool UContentRunner::ParseLine(const FString& Text, int32 Line, FString& Error)
@@ -181,8 +236,49 @@ bool UContentRunner::ParseLine(const FString& Text, int32 Line, FString& Error)
 	return true;
 }
 
+bool UContentRunner::WatchEvent(FStep& Step, FString& Error)
+{
+	UObject* Owner = Step.Target.StartsWith(TEXT("$")) ? nullptr : ResolveObject(Step.Target, nullptr);
+	if (!Owner)
+	{
+		TArray<FString> Candidates;
+		for (const ContentCatalog::FNamedClass& Named : ContentCatalog::GetNamedClasses())
+		{
+			if (Named.bSubsystem) Candidates.Add(Named.Class->GetName());
+		}
+		Candidates.Append(ContentCatalog::LevelObjectsOf(World, UObject::StaticClass()));
+		Error = FString::Printf(TEXT("line %d: waitevent needs a subsystem or an object of the level that exists when the content loads; there is no %s%s"),
+			Step.Line, *Step.Target, *NearestOf(Step.Target, Candidates));
+		return false;
+	}
+	FMulticastDelegateProperty* Property = CastField<FMulticastDelegateProperty>(Owner->GetClass()->FindPropertyByName(FName(*Step.Member, FNAME_Find)));
+	if (!Property)
+	{
+		TArray<FString> Names;
+		for (const FProperty* Event : ContentCatalog::GetEvents(Owner->GetClass())) Names.Add(Event->GetName());
+		Error = Names.IsEmpty() ? FString::Printf(TEXT("line %d: %s has no events"), Step.Line, *Step.Target)
+								: FString::Printf(TEXT("line %d: %s has no event %s%s"), Step.Line, *Step.Target, *Step.Member, *NearestOf(Step.Member, Names));
+		return false;
+	}
+	Step.Event = Events.IndexOfByPredicate([&](const FWatchedEvent& E) { return E.Owner.Get() == Owner && E.Property == Property; });
+	if (Step.Event != INDEX_NONE) return true;
+	FWatchedEvent Event;
+	Event.Owner = Owner;
+	Event.Property = Property;
+	Event.Counter = NewObject<UContentEventCounter>(GetTransientPackage());
+	Event.Counter->AddToRoot();
+	FScriptDelegate Delegate;
+	Delegate.BindUFunction(Event.Counter, FName(TEXT("OnFired")));
+	Property->ContainerPtrToValuePtr<FMulticastScriptDelegate>(Owner)->AddUnique(Delegate);
+	Step.Event = Events.Add(Event);
+	return true;
+}
+
 UObject* UContentRunner::ResolveObject(const FString& Name, UClass* Class) const
 {
+	auto Fits = [Class](UObject* Found) { return Found && (!Class || Found->IsA(Class)) ? Found : nullptr; };
+	// An object path: the object when it lives, else the asset, loaded as a soft object path loads it.
+	if (Name.StartsWith(TEXT("/"))) return Fits(StaticLoadObject(Class, nullptr, *Name));
 	if (UClass* NamedClass = FindFirstObject<UClass>(*Name))
 	{
 		UObject* Found = nullptr;
@@ -194,25 +290,41 @@ UObject* UContentRunner::ResolveObject(const FString& Name, UClass* Class) const
 		{
 			Found = NamedClass->GetDefaultObject();
 		}
-		if (Found && (!Class || Found->IsA(Class))) return Found;
+		if (Fits(Found)) return Found;
 	}
-	if (World)
+	if (!World) return nullptr;
+	FString ActorName = Name, ComponentName;
+	Name.Split(TEXT("."), &ActorName, &ComponentName);
+	AActor* Actor = Cast<AActor>(StaticFindObject(AActor::StaticClass(), World, *ActorName, false));
+	if (!ComponentName.IsEmpty())
 	{
-		if (UObject* InLevel = StaticFindObject(Class, World, *Name, false)) return InLevel;
-		// A component parameter named by its actor takes that actor's first component of the class, as a graph
-		// that gets the camera of a camera actor does.
-		if (Class && Class->IsChildOf(UActorComponent::StaticClass()))
+		for (UActorComponent* Component : Actor ? Actor->GetComponents() : TArray<TObjectPtr<UActorComponent>>())
 		{
-			if (AActor* Actor = Cast<AActor>(StaticFindObject(AActor::StaticClass(), World, *Name, false)))
-			{
-				for (UActorComponent* Component : Actor->GetComponents())
-				{
-					if (Component && Component->IsA(Class)) return Component;
-				}
-			}
+			if (Component && Component->GetName() == ComponentName) return Fits(Component);
+		}
+		return nullptr;
+	}
+	if (UObject* InLevel = StaticFindObject(Class, World, *Name, false)) return InLevel;
+	// A component parameter named by its actor takes that actor's first component of the class, as a graph
+	// that gets the camera of a camera actor does.
+	if (Actor && Class && Class->IsChildOf(UActorComponent::StaticClass()))
+	{
+		for (UActorComponent* Component : Actor->GetComponents())
+		{
+			if (Component && Component->IsA(Class)) return Component;
 		}
 	}
 	return nullptr;
+}
+
+void UContentRunner::AddReferencedObjects(FReferenceCollector& Collector)
+{
+	Super::AddReferencedObjects(Collector);
+	// What a call gave back stays alive for the lines that pass it on, as a graph's variable keeps it.
+	for (const TUniquePtr<FKeptValue>& Value : Kept)
+	{
+		Value->Property->VisitReferences(Value->Value.Get(), [&Collector](UObject*& Object) { Collector.HandleObjectReference(Object); });
+	}
 }
 
 void UContentRunner::Fail(const FStep& Step, const FString& Message)
@@ -221,18 +333,102 @@ void UContentRunner::Fail(const FStep& Step, const FString& Message)
 	bFailed = true;
 }
 
+const UContentRunner::FKeptValue* UContentRunner::FindKept(const FString& Reference) const
+{
+	FString Function, Name = Reference.Mid(1);
+	const bool bOfFunction = Name.Split(TEXT("."), &Function, &Name);
+	for (int32 Index = Kept.Num() - 1; Index >= 0; --Index)
+	{
+		if (Kept[Index]->Name == Name && (!bOfFunction || Kept[Index]->Function == Function)) return Kept[Index].get();
+	}
+	return nullptr;
+}
+
+FString UContentRunner::DescribeKept() const
+{
+	if (Kept.IsEmpty()) return TEXT("no call has given a value back yet");
+	TArray<FString> Names;
+	for (const TUniquePtr<FKeptValue>& Value : Kept) Names.Add(TEXT("$") + Value->Function + TEXT(".") + Value->Name);
+	return TEXT("earlier calls gave back ") + Join(Names);
+}
+
+void UContentRunner::KeepResults(const FString& FunctionName, int32 Line, FReflectedCall& Call, const TArray<FProperty*>& Results)
+{
+	for (const FProperty* Result : Results)
+	{
+		Kept.RemoveAll([&](const TUniquePtr<FKeptValue>& Value) { return Value->Function == FunctionName && Value->Name == Result->GetName(); });
+		Kept.Add(MakeUnique<FKeptValue>(FunctionName, Result, Call.GetValuePtr(*Result->GetName())));
+		Kept.Last()->Line = Line;
+	}
+}
+
+UObject* UContentRunner::ResolveTarget(const FStep& Step, FString& Why) const
+{
+	if (Step.Target.StartsWith(TEXT("$")))
+	{
+		const FKeptValue* Value = FindKept(Step.Target);
+		const FObjectProperty* Object = Value ? CastField<FObjectProperty>(Value->Property) : nullptr;
+		UObject* Found = Object ? Object->GetObjectPropertyValue(Value->Value.Get()) : nullptr;
+		if (!Found) Why = FString::Printf(TEXT("%s is no object an earlier call gave back (%s)"), *Step.Target, *DescribeKept());
+		return Found;
+	}
+	UObject* Found = ResolveObject(Step.Target, nullptr);
+	if (!Found)
+	{
+		TArray<FString> Candidates;
+		for (const ContentCatalog::FNamedClass& Named : ContentCatalog::GetNamedClasses()) Candidates.Add(Named.Class->GetName());
+		Candidates.Append(ContentCatalog::LevelObjectsOf(World, UObject::StaticClass()));
+		Why = FString::Printf(TEXT("no object or class %s%s"), *Step.Target, *NearestOf(Step.Target, Candidates));
+	}
+	return Found;
+}
+
+bool UContentRunner::SetArgument(FReflectedCall& Call, const FString& Name, const FString& Value, FString& Why) const
+{
+	const FProperty* Parameter = Call.FindParameter(*Name);
+	FString Given = Value;
+	if (Value.StartsWith(TEXT("$")))
+	{
+		const FKeptValue* Kept = FindKept(Value);
+		if (!Kept)
+		{
+			Why = FString::Printf(TEXT("%s=%s: %s"), *Name, *Value, *DescribeKept());
+			return false;
+		}
+		if (Call.SetFromValue(*Name, Kept->Property, Kept->Value.Get())) return true;
+		FString Text;
+		Kept->Property->ExportTextItem(Text, Kept->Value.Get());
+		Given = FString::Printf(TEXT("%s (%s from line %d)"), *Value, *Text, Kept->Line);
+	}
+	else if (Call.SetFromText(*Name, *Value))
+	{
+		return true;
+	}
+	Why = FString::Printf(TEXT("%s=%s is not a value of that parameter"), *Name, *Given);
+	// A path that names no asset says why it loaded nothing.
+	if (Value.StartsWith(TEXT("/")) && CastField<FObjectProperty>(Parameter) && !FSoftObjectPath(Value).TryLoad())
+	{
+		Why += TEXT(" (") + FContentLoading::GetLastError() + TEXT(")");
+	}
+	Why += TEXT(": it takes ") + ContentCatalog::DescribeExpected(Parameter, World);
+	return false;
+}
+
 bool UContentRunner::RunCall(const FStep& Step)
 {
-	UObject* Target = ResolveObject(Step.Target, nullptr);
+	FString Why;
+	UObject* Target = ResolveTarget(Step, Why);
 	if (!Target)
 	{
-		Fail(Step, FString::Printf(TEXT("no object or class %s"), *Step.Target));
+		Fail(Step, Why);
 		return false;
 	}
 	FReflectedCall Call(Target, FName(*Step.Member, FNAME_Find));
 	if (!Call.IsValid())
 	{
-		Fail(Step, FString::Printf(TEXT("%s has no function %s"), *Step.Target, *Step.Member));
+		TArray<FString> Names;
+		for (const UFunction* Function : ContentCatalog::GetFunctions(Target->GetClass())) Names.Add(Function->GetName());
+		Fail(Step, FString::Printf(TEXT("%s has no function %s%s"), *Step.Target, *Step.Member, *NearestOf(Step.Member, Names)));
 		return false;
 	}
 	UFunction* Function = Call.GetFunction();
@@ -242,15 +438,22 @@ bool UContentRunner::RunCall(const FStep& Step)
 	{
 		if (!Call.FindParameter(*Argument.Key))
 		{
-			Fail(Step, FString::Printf(TEXT("%s has no parameter %s"), *Step.Member, *Argument.Key));
+			TArray<FString> Names;
+			for (const FProperty* Param : Function->GetParameters())
+			{
+				if (!Param->HasAnyPropertyFlags(CPF_ReturnParm)) Names.Add(Param->GetName());
+			}
+			Fail(Step, Names.IsEmpty() ? FString::Printf(TEXT("%s has no parameters"), *Step.Member)
+									   : FString::Printf(TEXT("%s has no parameter %s%s"), *Step.Member, *Argument.Key, *NearestOf(Argument.Key, Names)));
 			return false;
 		}
-		if (!Call.SetFromText(*Argument.Key, *Argument.Value))
+		if (!SetArgument(Call, Argument.Key, Argument.Value, Why))
 		{
-			Fail(Step, FString::Printf(TEXT("%s=%s is not a value of that parameter"), *Argument.Key, *Argument.Value));
+			Fail(Step, Why);
 			return false;
 		}
 		Shown += (Shown.IsEmpty() ? TEXT("") : TEXT(", ")) + Argument.Key + TEXT("=") + Argument.Value;
+		if (Argument.Value.StartsWith(TEXT("$"))) Shown += TEXT(" [") + Call.GetAsText(*Argument.Key) + TEXT("]");
 	}
 
 	// What a graph's compiler fills in by itself: the latent node's resume point and the world context.
@@ -282,31 +485,17 @@ bool UContentRunner::RunCall(const FStep& Step)
 		Fail(Step, Call.GetError());
 		return false;
 	}
+	TArray<FProperty*> Results;
 	for (FProperty* Param : Function->GetParameters())
 	{
 		if (Param->HasAnyPropertyFlags(CPF_ReturnParm) || (Param->HasAnyPropertyFlags(CPF_OutParm) && !Given(Param->GetName())))
 		{
 			Print(FString::Printf(TEXT("  %s = %s"), *Param->GetName(), *Call.GetAsText(*Param->GetName())));
+			Results.Add(Param);
 		}
 	}
+	KeepResults(Step.Member, Step.Line, Call, Results);
 	if (Linkage != INDEX_NONE && PendingLatent.Contains(Linkage)) Print(FString::Printf(TEXT("  (latent, linkage %d)"), Linkage));
-	return true;
-}
-
-bool UContentRunner::BeginWaitEvent(const FStep& Step)
-{
-	UObject* Target = ResolveObject(Step.Target, nullptr);
-	FMulticastDelegateProperty* Event =
-		Target ? CastField<FMulticastDelegateProperty>(Target->GetClass()->FindPropertyByName(FName(*Step.Member, FNAME_Find))) : nullptr;
-	if (!Event)
-	{
-		Fail(Step, FString::Printf(TEXT("%s has no event %s"), *Step.Target, *Step.Member));
-		return false;
-	}
-	FScriptDelegate Delegate;
-	Delegate.BindUFunction(this, FName(TEXT("OnWatchedEvent")));
-	Event->ContainerPtrToValuePtr<FMulticastScriptDelegate>(Target)->AddUnique(Delegate);
-	EventsAtStart = EventsSeen;
 	return true;
 }
 
@@ -315,8 +504,6 @@ void UContentRunner::OnLatentResumed(int32 Linkage)
 	PendingLatent.Remove(Linkage);
 	Print(FString::Printf(TEXT("  latent action %d resumed"), Linkage));
 }
-
-void UContentRunner::OnWatchedEvent() { ++EventsSeen; }
 
 bool UContentRunner::Tick(double DeltaSeconds)
 {
@@ -334,7 +521,6 @@ bool UContentRunner::Tick(double DeltaSeconds)
 			bStepStarted = true;
 			Waited = 0;
 			FramesWaited = 0;
-			if (Step.Kind == FStep::EKind::WaitEvent && !BeginWaitEvent(Step)) break;
 		}
 		else
 		{
@@ -346,7 +532,13 @@ bool UContentRunner::Tick(double DeltaSeconds)
 		{
 		case FStep::EKind::WaitFrames: bDone = FramesWaited >= int32(Step.Amount); break;
 		case FStep::EKind::WaitSeconds: bDone = Waited >= Step.Amount; break;
-		case FStep::EKind::WaitEvent: bDone = EventsSeen > EventsAtStart; break;
+		case FStep::EKind::WaitEvent:
+		{
+			FWatchedEvent& Event = Events[Step.Event];
+			bDone = Event.Counter->Count > Event.Taken;
+			if (bDone) ++Event.Taken;
+			break;
+		}
 		case FStep::EKind::WaitLatent: bDone = PendingLatent.IsEmpty(); break;
 		default: bDone = true; break;
 		}
@@ -357,11 +549,21 @@ bool UContentRunner::Tick(double DeltaSeconds)
 			++Current;
 			continue;
 		}
-		if ((Step.Kind == FStep::EKind::WaitEvent || Step.Kind == FStep::EKind::WaitLatent) && Waited > Step.Timeout)
+		if (Step.Kind == FStep::EKind::WaitEvent && Waited > Step.Timeout)
 		{
-			Fail(Step, TEXT("timed out"));
+			const FWatchedEvent& Event = Events[Step.Event];
+			Fail(Step, FString::Printf(TEXT("waitevent %s.%s timed out after %g s: %s"), *Step.Target, *Step.Member, Step.Timeout,
+				Event.Counter->Count == 0 ? TEXT("it has not fired since the content began")
+										  : *FString::Printf(TEXT("it has fired %d times since the content began, and earlier waits took each"), Event.Counter->Count)));
 		}
-		return !bFailed;
+		else if (Step.Kind == FStep::EKind::WaitLatent && Waited > Step.Timeout)
+		{
+			Fail(Step, FString::Printf(TEXT("waitlatent timed out after %g s: %d latent calls have not resumed"), Step.Timeout, PendingLatent.Num()));
+		}
+		if (!bFailed) return true;
+		break;
 	}
+	// The content has ended or failed: nothing of it stays bound.
+	Unload();
 	return false;
 }

@@ -1,8 +1,11 @@
 // The game program: boots the engine loop with the project's modules and plug-ins, runs content and shuts down.
-//   Game [-level=Demo|Sync] [-content="<steps>"] [-contentfile=<path>] [-frames=N] [-fps=N] [engine switches...]
-// Content steps are described in ContentRunner.h. Without content the program runs N frames (10). Frames are
-// presented at a steady N per second (-fps, 60 without it), as on a display; -fps=0 runs them unlimited.
+//   Game [-level=Demo|Sync] [-content="<steps>"] [-contentfile=<path>] [-list] [-frames=N] [-fps=N] [engine switches...]
+// Content steps are described in ContentRunner.h. Without content the program runs N frames (10). The loop aims
+// at N frames per second (-fps, 60 without it), as a display presents them, and keeps that rate when the machine
+// can; -fps=0 runs frames unlimited. -list prints what content can call, wait for and name in the loaded level,
+// and runs nothing.
 #include "CoreMinimal.h"
+#include "ContentCatalog.h"
 #include "ContentRunner.h"
 #include "DemoLevel.h"
 #include "SyncLevel.h"
@@ -56,6 +59,15 @@ bool ArgumentValue(int argc, char** argv, const char* Name, FString& OutValue)
 			OutValue = FString(UTF8_TO_TCHAR(argv[I] + Length));
 			return true;
 		}
+	}
+	return false;
+}
+
+bool HasSwitch(int argc, char** argv, const char* Switch)
+{
+	for (int I = 1; I < argc; ++I)
+	{
+		if (std::strcmp(argv[I], Switch) == 0) return true;
 	}
 	return false;
 }
@@ -120,7 +132,9 @@ int main(int argc, char** argv)
 	Runner->SetWorld(World);
 	FObjectTextResolver::Get() = [Runner](const FString& Name, UClass* Class) { return Runner->ResolveObject(Name, Class); };
 	FString Error;
-	const bool bHasContent = !Content.TrimStartAndEnd().IsEmpty();
+	const bool bList = HasSwitch(argc, argv, "-list");
+	if (ExitCode == 0 && bList) std::printf("%s", TCHAR_TO_UTF8(*ContentCatalog::ListEverything(World)));
+	const bool bHasContent = !bList && !Content.TrimStartAndEnd().IsEmpty();
 	if (ExitCode == 0 && bHasContent && !Runner->Load(Content, Error))
 	{
 		std::printf("error: %s\n", TCHAR_TO_UTF8(*Error));
@@ -137,7 +151,7 @@ int main(int argc, char** argv)
 	int32 Ran = 0;
 	double NextFrame = FPlatformTime::Seconds();
 	double LastFrame = NextFrame;
-	while (ExitCode == 0 && !IsEngineExitRequested())
+	while (ExitCode == 0 && !bList && !IsEngineExitRequested())
 	{
 		const double Now = FPlatformTime::Seconds();
 		if (bHasContent)
@@ -174,6 +188,7 @@ int main(int argc, char** argv)
 	std::printf("Ran %d frames.\n", Ran);
 
 	FObjectTextResolver::Get() = nullptr;
+	Runner->Unload();
 	Level.reset();
 	SyncLevel.reset();
 	Runner->RemoveFromRoot();

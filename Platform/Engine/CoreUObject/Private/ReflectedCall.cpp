@@ -73,6 +73,39 @@ bool FReflectedCall::SetFromText(const TCHAR* Name, const TCHAR* Text)
 	return true;
 }
 
+bool FReflectedCall::SetFromValue(const TCHAR* Name, const FProperty* Source, const void* Value)
+{
+	FProperty* Param = FindParameter(Name);
+	if (!Param || !Source || !Value)
+	{
+		Error += FString::Printf(TEXT("cannot set %s from that value; "), Name);
+		return false;
+	}
+	if (Param->GetCppTypeId() != Source->GetCppTypeId())
+	{
+		FString Text;
+		Source->ExportTextItem(Text, Value);
+		return SetFromText(Name, *Text);
+	}
+	if (FObjectProperty* Object = CastField<FObjectProperty>(Param))
+	{
+		UObject* Given = Object->GetObjectPropertyValue(Value);
+		if (Given && Object->GetPropertyClass() && !Given->IsA(Object->GetPropertyClass()))
+		{
+			Error += FString::Printf(TEXT("%s is not a %s; "), *Given->GetName(), *Object->PropertyClassName);
+			return false;
+		}
+	}
+	Param->CopyCompleteValue(Param->ContainerPtrToValuePtr(Parms), Value);
+	return true;
+}
+
+const void* FReflectedCall::GetValuePtr(const TCHAR* Name) const
+{
+	FProperty* Param = FindParameter(Name);
+	return Param ? Param->ContainerPtrToValuePtr(Parms) : nullptr;
+}
+
 UObject* FReflectedCall::GetObject(const TCHAR* Name) const
 {
 	FObjectProperty* Param = CastField<FObjectProperty>(FindParameter(Name));

@@ -50,6 +50,9 @@ public:
 	UFUNCTION()
 	void ReceiveValue(int32 Value) { Total += Value; }
 
+	UFUNCTION()
+	void Hold(UReflectionTestObject* Object) { Held = Object; }
+
 	UPROPERTY(BlueprintAssignable)
 	FOnTestValue OnValue;
 

@@ -62,6 +62,41 @@ TEST(Reflection, FunctionTableHasFlagsAndParametersInOrder)
 	EXPECT_TRUE(Static.Get<bool>(TEXT("ReturnValue")));
 }
 
+TEST(Reflection, CallTakesAnEarlierResultAsItIsOrThroughItsText)
+{
+	UReflectionTestObject* Object = NewObject<UReflectionTestObject>();
+	FReflectedCall First(Object, TEXT("Combine"));
+	ASSERT_TRUE(First.SetFromText(TEXT("Settings"), TEXT("(Count=2,Label=\"clip\",Mode=Third)")));
+	First.Set(TEXT("Values"), TArray<int32>{4});
+	ASSERT_TRUE(First.Invoke());
+	const FProperty* Returned = First.GetFunction()->GetReturnProperty();
+	const FProperty* Text = First.FindParameter(TEXT("OutText"));
+
+	// The same type is copied whole; another type goes through its text, and a text the parameter cannot read
+	// is refused.
+	FReflectedCall Next(Object, TEXT("Combine"));
+	EXPECT_TRUE(Next.SetFromValue(TEXT("Settings"), Returned, First.GetValuePtr(TEXT("ReturnValue"))));
+	EXPECT_EQ(Next.Get<FTestSettings>(TEXT("Settings")).Label, FString(TEXT("clip")));
+	EXPECT_EQ(Next.Get<FTestSettings>(TEXT("Settings")).Mode, ETestMode::Third);
+	FReflectedCall Total(Object, TEXT("GetTotal"));
+	ASSERT_TRUE(Total.Invoke());
+	EXPECT_TRUE(Next.SetFromValue(TEXT("OutText"), Total.GetFunction()->GetReturnProperty(), Total.GetValuePtr(TEXT("ReturnValue"))));
+	EXPECT_EQ(Next.Get<FString>(TEXT("OutText")), FString(TEXT("4")));
+	EXPECT_TRUE(Next.Invoke());
+	EXPECT_FALSE(Next.SetFromValue(TEXT("Scale"), Text, First.GetValuePtr(TEXT("OutText"))));
+
+	// An object passes only into a parameter of its class.
+	FReflectedCall Hold(Object, TEXT("Hold"));
+	const FProperty* Held = Hold.FindParameter(TEXT("Object"));
+	UObject* Other = GetTransientPackage();
+	EXPECT_FALSE(Hold.SetFromValue(TEXT("Object"), Held, &Other));
+	FReflectedCall HoldObject(Object, TEXT("Hold"));
+	UObject* Same = Object;
+	EXPECT_TRUE(HoldObject.SetFromValue(TEXT("Object"), Held, &Same));
+	ASSERT_TRUE(HoldObject.Invoke());
+	EXPECT_EQ(Object->Held, Object);
+}
+
 TEST(Reflection, EnumsAndStructsKeepNamesValuesAndDefaults)
 {
 	UEnum* Enum = StaticEnum<ETestMode>();

@@ -19,7 +19,8 @@ protected:
 	void SetUp() override { FRHICPUDevice::ResetSimulation(); }
 	FRHICommandListImmediate& RHICmdList = FRHICommandListExecutor::GetImmediateCommandList();
 
-	void Draw(FRHITexture* Target, FRHITexture* Source, FRHIPixelShader* Shader, ESamplerFilter Filter, FIntPoint Size = FIntPoint(0, 0))
+	void Draw(FRHITexture* Target, FRHITexture* Source, FRHIPixelShader* Shader, ESamplerFilter Filter, FIntPoint Size = FIntPoint(0, 0),
+		FIntPoint Offset = FIntPoint(0, 0))
 	{
 		TRefCountPtr<FRHIVertexShader> VS(new FRHIVertexShader(TEXT("VS")));
 		RHICmdList.BeginRenderPass(FRHIRenderPassInfo(Target, ERenderTargetActions::Load_Store), TEXT("Pass"));
@@ -31,6 +32,8 @@ protected:
 		RHICmdList.SetPixelShaderTexture(0, Source);
 		RHICmdList.SetPixelShaderSampler(0, Filter == SF_Point ? TStaticSamplerState<SF_Point>::GetRHI() : TStaticSamplerState<SF_Bilinear>::GetRHI());
 		FRHITexturedRect Rect;
+		Rect.X = float(Offset.X);
+		Rect.Y = float(Offset.Y);
 		Rect.SizeX = float(Size.X > 0 ? Size.X : Target->GetSizeXY().X);
 		Rect.SizeY = float(Size.Y > 0 ? Size.Y : Target->GetSizeXY().Y);
 		RHICmdList.DrawTexturedRect(Rect);
@@ -226,6 +229,73 @@ TEST_F(RHITest, ScaledDrawsMatchTheSampledColourForEverySourceFormatFilterAndCur
 							<< TCHAR_TO_UTF8(GetPixelFormatString(TargetFormat)) << " " << Case[1].X << "x" << Case[1].Y << (bSRGB ? " sRGB" : " copy")
 							<< (Filter == SF_Point ? " point" : " bilinear") << " at " << At.X << "," << At.Y;
 					}
+				}
+			}
+		}
+	}
+}
+
+// The general per-texel path, reached through a custom shader that shades as the fast kind does.
+class FCustomShaderLike : public FRHIPixelShader
+{
+public:
+	explicit FCustomShaderLike(EKind InLike) : FRHIPixelShader(TEXT("Custom"), EKind::Custom), bCurve(InLike == EKind::LinearToSRGB) {}
+	FLinearColor Shade(const FLinearColor& S) const override
+	{
+		return bCurve ? FLinearColor(LinearToSRGB(S.R), LinearToSRGB(S.G), LinearToSRGB(S.B), S.A) : S;
+	}
+
+private:
+	bool bCurve;
+};
+
+TEST_F(RHITest, DrawsIntoHalfFloatTargetsGiveTheGeneralPathsHalves)
+{
+	// Same size (the grid's tiles), scaled up, down and unevenly, and a rectangle inside a larger target.
+	struct FCase
+	{
+		FIntPoint Source, Target, Size, Offset;
+	};
+	const FCase Cases[] = {{{48, 27}, {48, 27}, {0, 0}, {0, 0}}, {{7, 5}, {16, 9}, {0, 0}, {0, 0}}, {{64, 36}, {24, 14}, {0, 0}, {0, 0}},
+		{{160, 90}, {512, 288}, {0, 0}, {0, 0}}, {{20, 12}, {64, 36}, {20, 12}, {32, 12}}, {{20, 12}, {64, 36}, {31, 17}, {3, 5}}};
+	for (const FCase& Case : Cases)
+	{
+		for (const EPixelFormat Format : {PF_B8G8R8A8, PF_R8G8B8A8, PF_FloatRGBA})
+		{
+			FTextureRHIRef Source = MakeTexture(Case.Source, Format, TEXT("Source"));
+			for (int32 Y = 0; Y < Case.Source.Y; ++Y)
+			{
+				for (int32 X = 0; X < Case.Source.X; ++X)
+				{
+					// Out-of-range and not-a-number half floats too.
+					const float R = float((X * 37 + Y * 11) % 97) / 80.0f - 0.1f;
+					const float B = (X + Y) % 13 == 0 ? NAN : float(Y) / Case.Source.Y * 3.0f;
+					WriteTexel(Format, FLinearColor(R, float(X) / Case.Source.X, B, float((X * Y) % 7) / 6.0f),
+						Source->GetData() + (int64(Y) * Case.Source.X + X) * GetPixelFormatBytes(Format));
+				}
+			}
+			for (const FRHIPixelShader::EKind Kind : {FRHIPixelShader::EKind::Copy, FRHIPixelShader::EKind::LinearToSRGB})
+			{
+				for (const ESamplerFilter Filter : {SF_Point, SF_Bilinear})
+				{
+					TRefCountPtr<FRHIPixelShader> Fast(new FRHIPixelShader(TEXT("PS"), Kind));
+					TRefCountPtr<FRHIPixelShader> General(new FCustomShaderLike(Kind));
+					FTextureRHIRef Got = MakeTexture(Case.Target, PF_FloatRGBA, TEXT("Fast"));
+					FTextureRHIRef Want = MakeTexture(Case.Target, PF_FloatRGBA, TEXT("General"));
+					Draw(Got, Source, Fast, Filter, Case.Size, Case.Offset);
+					Draw(Want, Source, General, Filter, Case.Size, Case.Offset);
+					int32 Differing = 0;
+					for (int64 I = 0; I < Got->GetDataSize() / 2; ++I)
+					{
+						uint16 G, W;
+						std::memcpy(&G, Got->GetData() + I * 2, 2);
+						std::memcpy(&W, Want->GetData() + I * 2, 2);
+						const bool bBothNaN = std::isnan(FFloat16::ToFloat(G)) && std::isnan(FFloat16::ToFloat(W));
+						Differing += G != W && !bBothNaN;
+					}
+					EXPECT_EQ(Differing, 0) << TCHAR_TO_UTF8(GetPixelFormatString(Format)) << " " << Case.Source.X << "x" << Case.Source.Y << " -> "
+						<< Case.Target.X << "x" << Case.Target.Y << " at " << Case.Offset.X << "," << Case.Offset.Y
+						<< (Kind == FRHIPixelShader::EKind::LinearToSRGB ? " sRGB" : " copy") << (Filter == SF_Point ? " point" : " bilinear");
 				}
 			}
 		}

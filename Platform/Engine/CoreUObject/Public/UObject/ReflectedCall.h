@@ -29,6 +29,9 @@ public:
 	}
 	FReflectedCall& SetObject(const TCHAR* Name, UObject* Value);
 	bool SetFromText(const TCHAR* Name, const TCHAR* Text);
+	// Sets a parameter from a value that Source describes (another call's result, say): a value of the same C++
+	// type is copied as it is, an object only when it is of the parameter's class; any other goes through its text.
+	bool SetFromValue(const TCHAR* Name, const FProperty* Source, const void* Value);
 	template <typename T>
 	T Get(const TCHAR* Name) const
 	{
@@ -36,6 +39,8 @@ public:
 		return Slot ? *Slot : T();
 	}
 	UObject* GetObject(const TCHAR* Name) const;
+	// The parameter's value in the call's parameter block, or null.
+	const void* GetValuePtr(const TCHAR* Name) const;
 	FString GetAsText(const TCHAR* Name) const;
 
 	// Runs the call. False when the function was not found or an argument was refused.

@@ -1,6 +1,7 @@
 #include "FrameGrabberExt.h"
 #include "RecorderTicks.h"
 
+#include "FramePixelPool.h"
 #include "Misc/CoreDelegates.h"
 #include "Misc/ScopeLock.h"
 #include "RenderingThread.h"
@@ -146,7 +147,7 @@ void FFrameGrabberExt::OnFrameReady(int32 BufferIndex, void* Pixels, int32 RowPi
 		Frame.Timestamp = SurfaceCaptureTimes[BufferIndex];
 
 		const int64 RowBytes = int64(TargetSize.X) * 4;
-		Frame.ColorBuffer.SetNumUninitialized(int32(RowBytes * TargetSize.Y));
+		Frame.ColorBuffer = FFramePixelPool::Get().Acquire(int32(RowBytes * TargetSize.Y));
 		const uint8* Src = static_cast<const uint8*>(Pixels);
 		uint8* Dst = Frame.ColorBuffer.GetData();
 		if (RowPitchInPixels == TargetSize.X && BufferHeight == TargetSize.Y)

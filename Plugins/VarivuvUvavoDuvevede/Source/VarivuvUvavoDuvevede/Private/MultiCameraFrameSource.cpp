@@ -136,7 +136,10 @@ void FMultiCameraFrameSource::MergeCameras()
 	if (!Renderer) return;
 
 	FRHICommandListImmediate& RHICmdList = FRHICommandListExecutor::GetImmediateCommandList();
-	RHICmdList.BeginRenderPass(FRHIRenderPassInfo(CompositeTexture, ERenderTargetActions::Clear_Store), TEXT("MergeAllCamerasToComposite"));
+	// Tiles cover the composite whole: when every one of them has a picture, nothing is left to clear.
+	const bool bEveryTileDrawn = Tiles.Num() == Columns * Rows;
+	const ERenderTargetActions Actions = bEveryTileDrawn ? ERenderTargetActions::DontLoad_Store : ERenderTargetActions::Clear_Store;
+	RHICmdList.BeginRenderPass(FRHIRenderPassInfo(CompositeTexture, Actions), TEXT("MergeAllCamerasToComposite"));
 	RHICmdList.SetViewport(0, 0, 0.0f, float(CompositeWidth), float(CompositeHeight), 1.0f);
 
 	FGlobalShaderMap* GlobalShaderMap = GetGlobalShaderMap(GMaxRHIFeatureLevel);

@@ -2,6 +2,7 @@
 
 #include "AudioDevice.h"
 #include "Engine/Engine.h"
+#include "FramePixelPool.h"
 #include "HAL/PlatformProcess.h"
 #include "RecordingOutputPath.h"
 #include "VarivuvUvavoDuvevedeSettings.h"
@@ -249,6 +250,8 @@ uint32 FRuntimeVideoEncoder::DrainQueues()
 				}
 				++FramesWritten;
 			}
+			// Written (or never to be): the next capture fills this memory again.
+			FFramePixelPool::Get().Release(MoveTemp(Frame.Pixels));
 		}
 
 		bool bTookPacket = false;
@@ -298,6 +301,8 @@ void FRuntimeVideoEncoder::ReleaseWriter()
 	bWriterOpen.exchange(0);
 	I420Buffer.Empty();
 	PlaneY = PlaneU = PlaneV = nullptr;
+	// The recording is over: the frames' memory kept for it goes back to the system.
+	FFramePixelPool::Get().Empty();
 }
 
 void FRuntimeVideoEncoder::PrepareI420Buffer()

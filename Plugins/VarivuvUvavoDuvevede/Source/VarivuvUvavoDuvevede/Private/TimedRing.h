@@ -5,10 +5,14 @@
 #pragma once
 
 #include "CoreMinimal.h"
+#include "CapturedVideoFrame.h"
 #include "Containers/CircularQueue.h"
+#include "FramePixelPool.h"
 #include "HAL/CriticalSection.h"
 #include "HAL/Event.h"
 #include "Templates/UniquePtr.h"
+
+#include <type_traits>
 
 template <typename T>
 class TTimedRing
@@ -60,7 +64,8 @@ public:
 		{
 			// One entry per push: the ring follows the window while items arrive at a steady rate.
 			FScopeLock Lock(&RemovalLock);
-			Queue->Dequeue();
+			T Dropped;
+			if (Queue->Dequeue(Dropped)) Recycle(Dropped);
 			const T* Oldest = Queue->Peek();
 			FirstTimestamp = Oldest ? Oldest->Timestamp : Timestamp;
 		}
@@ -93,6 +98,12 @@ public:
 	float GetWindowSeconds() const { return WindowSeconds; }
 
 private:
+	// A frame's pixels serve the next capture; other entries are freed as they are.
+	static void Recycle(T& Entry)
+	{
+		if constexpr (std::is_same_v<T, FCapturedVideoFrame>) FFramePixelPool::Get().Release(MoveTemp(Entry.Pixels));
+	}
+
 	const float MaxSeconds;
 	// Written before the recording starts; read by the producer.
 	float WindowSeconds = MAX_flt;

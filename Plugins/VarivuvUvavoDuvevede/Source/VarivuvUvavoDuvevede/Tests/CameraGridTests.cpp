@@ -24,6 +24,8 @@ TEST(CameraGridTest, ColumnsFromTheSquareRootRowsAsNeededAndEvenTiles)
 		// No size asks for 1920 × 1080.
 		{1, 0, 1080, 1, 1, 1920, 1080, FIntPoint(1920, 1080)},
 		{4, 1280, -1, 2, 2, 960, 540, FIntPoint(1920, 1080)},
+		// A width of 1 is a size: its tile rounds down to nothing.
+		{1, 1, 2, 1, 1, 0, 2, FIntPoint(0, 2)},
 	};
 	for (const FCase& Case : Cases)
 	{

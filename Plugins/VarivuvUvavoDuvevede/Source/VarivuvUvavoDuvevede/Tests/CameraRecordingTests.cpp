@@ -1,7 +1,12 @@
 // The recorder's camera operations: camera and cine-camera recordings read back from their files, their checks,
 // the camera preview and its events.
 #include "CameraTestSupport.h"
+#include "EncoderTestSupport.h"
+#include "MultiCameraFrameSource.h"
 #include "RecorderTestSupport.h"
+
+ZORVA_PRIVATE_MEMBER(FGrabberSource, FRuntimeFrameGrabber, Source, TSharedPtr<IRuntimeFrameSource, ESPMode::ThreadSafe>);
+ZORVA_PRIVATE_MEMBER(FRecorderPreviewSource, UVarivuvUvavoDuvevede, PreviewSource, TSharedPtr<IRuntimeFrameSource, ESPMode::ThreadSafe>);
 
 namespace
 {
@@ -23,6 +28,9 @@ protected:
 	}
 	void TearDown() override
 	{
+		// The tests' event handlers capture their own locals, which are gone by now.
+		Probe->OnStarted = nullptr;
+		Probe->OnFinished = nullptr;
 		Recorder->StopCameraPreview();
 		Scene.reset();
 		RecorderTest::TearDown();
@@ -40,6 +48,16 @@ protected:
 		Recorder->StopRecording_NativeAPI();
 		return ReadRecording(Utf8(File), Points);
 	}
+
+	// The frame source the running recording was started with, and its encoder.
+	template <typename T>
+	T* RecordedSource() const
+	{
+		TSharedPtr<FRuntimeFrameGrabber, ESPMode::ThreadSafe> Grabber = FVarivuvUvavoDuvevedeTestAccess::Grabber(Recorder);
+		return Grabber ? dynamic_cast<T*>((Grabber.Get()->*Member(FGrabberSource())).Get()) : nullptr;
+	}
+	FRuntimeVideoEncoder* RecordedEncoder() const { return static_cast<FRuntimeVideoEncoder*>(FVarivuvUvavoDuvevedeTestAccess::Encoder(Recorder).Get()); }
+	FCameraFrameSource* PreviewSource() const { return static_cast<FCameraFrameSource*>((Recorder->*Member(FRecorderPreviewSource())).Get()); }
 
 	UWorld* World = nullptr;
 	TUniquePtr<FCameraTestScene> Scene;
@@ -71,32 +89,96 @@ TEST_F(CameraRecordingTest, ACameraRecordingIsWrittenAtItsSizeAndRateWithSound)
 	EXPECT_NE(Read.Colours.back()[0], Read.Colours.back()[1]);
 }
 
-TEST_F(CameraRecordingTest, ACineCameraPresetRecordingTakesThePresetsSettings)
+TEST_F(CameraRecordingTest, ACameraPresetRecordingTakesThePresetsRateSizeAndSound)
 {
 	UCineCameraComponent* Cine = Scene->AddCineCamera(FVector(0, 0, 0));
-	const FString File = PathOf("cine.mp4");
-	GEngineLoop.SetFixedDeltaTime(1.0 / 30.0, true);
-	ASSERT_TRUE(Recorder->StartRecordingCineCameraWithPreset(Cine, ERuntimeRecordingPreset::Performance, File, ERenderChannel::Default, nullptr));
-	const FReadBackFile Read = RecordAndRead(File, 30);
-	ASSERT_TRUE(Read.bHasVideo);
-	EXPECT_EQ(Read.Video.Width, 1280);
-	EXPECT_EQ(Read.Video.Height, 720);
-	EXPECT_NEAR(Read.Video.FrameRate, 30.0, 1.0);
-	EXPECT_EQ(Read.Video.Profile, 77);
-	EXPECT_TRUE(Read.bHasAudio);
+	struct FCase
+	{
+		const char* Name;
+		ERuntimeRecordingPreset Preset;
+		bool bCine;
+		double FrameSeconds;
+		int32 Frames;
+		int32 Width, Height, Profile;
+	};
+	const FCase Cases[] = {
+		{"cine camera, performance", ERuntimeRecordingPreset::Performance, true, 1.0 / 30.0, 30, 1280, 720, 77},
+		// No size and no rate: the source's default size, thirty frames a second and the default settings.
+		{"camera, custom", ERuntimeRecordingPreset::Custom, false, 1.0 / 60.0, 40, 1280, 720, 100},
+	};
+	for (const FCase& Case : Cases)
+	{
+		SCOPED_TRACE(Case.Name);
+		const FString File = PathOf(std::string(Case.Name).substr(0, 4) + "-preset.mp4");
+		GEngineLoop.SetFixedDeltaTime(Case.FrameSeconds, true);
+		ASSERT_TRUE(Case.bCine ? Recorder->StartRecordingCineCameraWithPreset(Cine, Case.Preset, File, ERenderChannel::Default, nullptr)
+							   : Recorder->StartRecordingCameraWithPreset(Camera, Case.Preset, File, ERenderChannel::Default, nullptr));
+		const FReadBackFile Read = RecordAndRead(File, Case.Frames);
+		ASSERT_TRUE(Read.bHasVideo);
+		EXPECT_EQ(Read.Video.Width, Case.Width);
+		EXPECT_EQ(Read.Video.Height, Case.Height);
+		EXPECT_NEAR(Read.Video.FrameRate, 30.0, 1.0);
+		EXPECT_EQ(Read.Video.Profile, Case.Profile);
+		// A preset recording always has sound.
+		EXPECT_TRUE(Read.bHasAudio);
+	}
 }
 
-TEST_F(CameraRecordingTest, ACustomPresetUsesTheSourcesDefaultSizeAndThirtyFramesASecond)
+TEST_F(CameraRecordingTest, EachCameraStartHandsItsSourceTheCallersSettings)
 {
-	const FString File = PathOf("custom.mp4");
-	GEngineLoop.SetFixedDeltaTime(1.0 / 60.0, true);
-	ASSERT_TRUE(Recorder->StartRecordingCameraWithPreset(Camera, ERuntimeRecordingPreset::Custom, File, ERenderChannel::Default, nullptr));
-	const FReadBackFile Read = RecordAndRead(File, 40);
-	ASSERT_TRUE(Read.bHasVideo);
-	EXPECT_EQ(Read.Video.Width, 1280);
-	EXPECT_EQ(Read.Video.Height, 720);
-	EXPECT_NEAR(Read.Video.FrameRate, 30.0, 1.0);
-	EXPECT_EQ(Read.Video.Profile, 100);
+	UCineCameraComponent* Cine = Scene->AddCineCamera(FVector(0, 0, 0));
+	UMaterial* Custom = NewObject<UMaterial>();
+	Custom->MaterialDomain = MD_PostProcess;
+	Custom->AddToRoot();
+	AActor* Shown = Scene->AddBox(FVector(500, -300, 0), FVector(50, 50, 50), nullptr);
+	AActor* Hidden = Scene->AddBox(FVector(500, 300, 0), FVector(50, 50, 50), nullptr);
+	FRuntimeSelectiveRenderingSettings Selection;
+	Selection.ShowOnlyActors = {Shown};
+	Selection.HiddenActors = {Hidden};
+	const FString File = PathOf("settings.mp4");
+
+	struct FCase
+	{
+		const char* Name;
+		TFunction<bool()> Start;
+		FIntPoint Size;
+		float ScreenPercentage;
+		ERenderChannel Channel;
+		UMaterialInterface* Material;
+		TArray<AActor*> ShowOnly, Hidden;
+	};
+	const FCase Cases[] = {
+		{"camera", [&] {
+			 return Recorder->StartRecordingCamera(Camera, File, 30, 400, 224, FRuntimeEncoderSettings(), false, false, false, 0.f, false, nullptr,
+				 50.f, ERenderChannel::SceneDepth, Custom, Selection);
+		 }, FIntPoint(400, 224), 50.f, ERenderChannel::SceneDepth, Custom, {Shown}, {Hidden}},
+		{"cine camera", [&] {
+			 return Recorder->StartRecordingCineCamera(Cine, File, 30, 224, 400, FRuntimeEncoderSettings(), false, false, false, 0.f, false, nullptr,
+				 75.f, ERenderChannel::ObjectMask, nullptr, Selection);
+		 }, FIntPoint(224, 400), 75.f, ERenderChannel::ObjectMask, nullptr, {Shown}, {Hidden}},
+		// The preset's size and screen percentage, the caller's channel and material, no actor lists.
+		{"camera preset", [&] {
+			 return Recorder->StartRecordingCameraWithPreset(Camera, ERuntimeRecordingPreset::Performance, File, ERenderChannel::WorldNormal, Custom);
+		 }, FIntPoint(1280, 720), 100.f, ERenderChannel::WorldNormal, Custom, {}, {}},
+		{"cine camera preset", [&] {
+			 return Recorder->StartRecordingCineCameraWithPreset(Cine, ERuntimeRecordingPreset::Custom, File, ERenderChannel::PackedMRSA, nullptr);
+		 }, FIntPoint(1280, 720), 100.f, ERenderChannel::PackedMRSA, nullptr, {}, {}},
+	};
+	for (const FCase& Case : Cases)
+	{
+		SCOPED_TRACE(Case.Name);
+		ASSERT_TRUE(Case.Start());
+		const FCameraFrameSource* Source = RecordedSource<FCameraFrameSource>();
+		ASSERT_NE(Source, nullptr);
+		EXPECT_EQ(Source->GetFrameSize(), Case.Size);
+		EXPECT_EQ(Source->GetScreenPercentage(), Case.ScreenPercentage);
+		EXPECT_EQ(Source->GetRenderChannel(), Case.Channel);
+		EXPECT_EQ(FCameraFrameSourceTestAccess::Material(*Source), Case.Material);
+		EXPECT_EQ(FCameraFrameSourceTestAccess::ShowOnly(*Source), Case.ShowOnly);
+		EXPECT_EQ(FCameraFrameSourceTestAccess::Hidden(*Source), Case.Hidden);
+		Recorder->StopRecording_NativeAPI();
+	}
+	Custom->RemoveFromRoot();
 }
 
 TEST_F(CameraRecordingTest, ABadCameraOrAnEmptyNameFailsAndLeavesTheRecorderIdle)
@@ -179,6 +261,15 @@ TEST_F(CameraRecordingTest, PreviewEventsComeInOrderAndEachPreviewHasItsOwnTarge
 
 	UTextureRenderTarget2D* First = Recorder->StartCameraPreview(Camera, 30, 320, 180);
 	ASSERT_NE(First, nullptr);
+	EXPECT_EQ(FIntPoint(First->SizeX, First->SizeY), FIntPoint(320, 180));
+	// The plain picture at full resolution: no channel, no material, no actor lists.
+	ASSERT_NE(PreviewSource(), nullptr);
+	EXPECT_EQ(PreviewSource()->GetRenderTarget(), First);
+	EXPECT_EQ(PreviewSource()->GetRenderChannel(), ERenderChannel::Default);
+	EXPECT_EQ(PreviewSource()->GetScreenPercentage(), 100.f);
+	EXPECT_EQ(FCameraFrameSourceTestAccess::Material(*PreviewSource()), nullptr);
+	EXPECT_TRUE(FCameraFrameSourceTestAccess::ShowOnly(*PreviewSource()).IsEmpty());
+	EXPECT_TRUE(FCameraFrameSourceTestAccess::Hidden(*PreviewSource()).IsEmpty());
 	TWeakObjectPtr<UTextureRenderTarget2D> FirstWeak = First;
 	UTextureRenderTarget2D* Second = Recorder->StartCameraPreview(Camera, 30, 0, 0);
 	ASSERT_NE(Second, nullptr);
@@ -208,6 +299,25 @@ TEST_F(CameraRecordingTest, PreviewEventsComeInOrderAndEachPreviewHasItsOwnTarge
 	CollectGarbage();
 	EXPECT_FALSE(FirstWeak.IsValid());
 	EXPECT_FALSE(SecondWeak.IsValid());
+}
+
+TEST_F(CameraRecordingTest, APreviewWhoseCameraHasGoneStillStops)
+{
+	TArray<FString> Events;
+	Probe->OnFinished = [&] { Events.Add(TEXT("stopped")); };
+	TWeakObjectPtr<UTextureRenderTarget2D> Target = Recorder->StartCameraPreview(Camera, 30, 320, 180);
+	ASSERT_TRUE(Target.IsValid());
+	Camera->GetOwner()->Destroy();
+	CollectGarbage();
+	Step(2);
+	// The preview keeps its target (with the last picture) until it is stopped.
+	EXPECT_EQ(Recorder->GetCameraPreviewRenderTarget(), Target.Get());
+
+	Recorder->StopCameraPreview();
+	EXPECT_EQ(Events, TArray<FString>({TEXT("stopped")}));
+	EXPECT_EQ(Recorder->GetCameraPreviewRenderTarget(), nullptr);
+	CollectGarbage();
+	EXPECT_FALSE(Target.IsValid());
 }
 
 TEST_F(CameraRecordingTest, APreviewAndARecordingOfOneCameraRunSideBySide)
@@ -275,6 +385,49 @@ TEST_F(CameraRecordingTest, AGridSkipsMissingCamerasAndPutsTheOthersSideBySide)
 	const uint32_t Left = Read.Colours.back()[0];
 	EXPECT_GT((Left >> 16) & 0xff, (Left & 0xff) + 20);
 	EXPECT_LE(ColourDistance(Read.Colours.back()[1], 0x5f5f5f), 6);
+}
+
+TEST_F(CameraRecordingTest, AGridRecordingIsWholeTilesOfTheRequestedSize)
+{
+	UCameraComponent* Garbage = Scene->AddCamera(FVector(0, 0, 0));
+	Garbage->MarkAsGarbage();
+	TArray<UCameraComponent*> Five = {Camera};
+	for (int32 I = 1; I < 5; ++I) Five.Add(Scene->AddCamera(FVector(0, 0, 0)));
+	struct FCase
+	{
+		TArray<UCameraComponent*> Cameras;
+		int32 Width, Height;
+		int32 Columns, Rows;
+		FIntPoint Tile, Encoder;
+	};
+	const FCase Cases[] = {
+		{{Five[0]}, 1920, 1080, 1, 1, FIntPoint(1920, 1080), FIntPoint(1920, 1080)},
+		// Odd tiles are rounded down to even: the picture loses the remainder.
+		{{Five[0], Five[1], Five[2]}, 1366, 768, 2, 2, FIntPoint(682, 384), FIntPoint(1364, 768)},
+		{Five, 1000, 600, 3, 2, FIntPoint(332, 300), FIntPoint(996, 600)},
+		{{Five[0], Five[1], Five[2], Five[3]}, 1000, 600, 2, 2, FIntPoint(500, 300), FIntPoint(1000, 600)},
+		// No width asks for 1920 × 1080.
+		{{Five[0], Five[1]}, 0, 720, 2, 1, FIntPoint(960, 1080), FIntPoint(1920, 1080)},
+		// Only the valid cameras count.
+		{{nullptr, Five[0], Garbage, Five[1]}, 641, 361, 2, 1, FIntPoint(320, 360), FIntPoint(640, 360)},
+	};
+	for (const FCase& Case : Cases)
+	{
+		SCOPED_TRACE(testing::Message() << Case.Cameras.Num() << " cameras at " << Case.Width << "x" << Case.Height);
+		ASSERT_TRUE(Recorder->StartRecordingMultipleCameras(Case.Cameras, {}, {}, {}, PathOf("sizes.mp4"), 30, Case.Width, Case.Height,
+			FRuntimeEncoderSettings(), false, false, false, 0.f, false, nullptr, 100.f));
+		const FRuntimeVideoEncoder* Encoder = RecordedEncoder();
+		ASSERT_NE(Encoder, nullptr);
+		EXPECT_EQ(FIntPoint(FRuntimeVideoEncoderTestAccess::Width(*Encoder), FRuntimeVideoEncoderTestAccess::Height(*Encoder)), Case.Encoder);
+		const FMultiCameraFrameSource* Grid = RecordedSource<FMultiCameraFrameSource>();
+		ASSERT_NE(Grid, nullptr);
+		EXPECT_EQ(Grid->GetColumns(), Case.Columns);
+		EXPECT_EQ(Grid->GetRows(), Case.Rows);
+		EXPECT_EQ(Grid->GetTileSize(), Case.Tile);
+		EXPECT_EQ(Grid->GetFrameSize(), Case.Encoder);
+		for (const TSharedPtr<FCameraFrameSource, ESPMode::ThreadSafe>& Tile : Grid->GetCameraSources()) EXPECT_EQ(Tile->GetFrameSize(), Case.Tile);
+		Recorder->StopRecording_NativeAPI();
+	}
 }
 
 TEST_F(CameraRecordingTest, AGridWithoutAValidCameraOrANameFails)

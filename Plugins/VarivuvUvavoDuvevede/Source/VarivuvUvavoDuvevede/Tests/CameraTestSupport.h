@@ -32,6 +32,10 @@ ZORVA_PRIVATE_MEMBER(FCameraSourceWorld, FCameraFrameSource, World, TWeakObjectP
 ZORVA_PRIVATE_MEMBER(FCameraSourceWidth, FCameraFrameSource, Width, int32);
 ZORVA_PRIVATE_MEMBER(FCameraSourceHeight, FCameraFrameSource, Height, int32);
 ZORVA_PRIVATE_MEMBER(FCameraSourceRenderTarget, FCameraFrameSource, RenderTarget, std::atomic<UTextureRenderTarget2D*>);
+ZORVA_PRIVATE_MEMBER(FCameraSourceMaterial, FCameraFrameSource, CustomPostProcessMaterial, TWeakObjectPtr<UMaterialInterface>);
+ZORVA_PRIVATE_MEMBER(FCameraSourceShowOnly, FCameraFrameSource, ShowOnlyActors, TArray<TWeakObjectPtr<AActor>>);
+ZORVA_PRIVATE_MEMBER(FCameraSourceHidden, FCameraFrameSource, HiddenActors, TArray<TWeakObjectPtr<AActor>>);
+ZORVA_PRIVATE_MEMBER(FCameraSourceApplyShowFlags, FCameraFrameSource, ApplyChannelShowFlags, void(FEngineShowFlags&) const);
 
 // A camera source's own steps, reached from the tests only.
 class FCameraFrameSourceTestAccess
@@ -47,7 +51,33 @@ public:
 		return (Source.*Member(FCameraSourceBuildView()))(Family, Size);
 	}
 	static bool HoldsRenderTarget(const FCameraFrameSource& Source) { return (Source.*Member(FCameraSourceRenderTarget())).load() != nullptr; }
+	static UMaterialInterface* Material(const FCameraFrameSource& Source) { return (Source.*Member(FCameraSourceMaterial())).Get(); }
+	static TArray<AActor*> ShowOnly(const FCameraFrameSource& Source) { return Resolve(Source.*Member(FCameraSourceShowOnly())); }
+	static TArray<AActor*> Hidden(const FCameraFrameSource& Source) { return Resolve(Source.*Member(FCameraSourceHidden())); }
+	// The channel's show flags applied to flags of the test's choosing.
+	static void ApplyShowFlags(const FCameraFrameSource& Source, FEngineShowFlags& Flags) { (Source.*Member(FCameraSourceApplyShowFlags()))(Flags); }
+
+private:
+	static TArray<AActor*> Resolve(const TArray<TWeakObjectPtr<AActor>>& List)
+	{
+		TArray<AActor*> Actors;
+		for (const TWeakObjectPtr<AActor>& Actor : List) Actors.Add(Actor.Get());
+		return Actors;
+	}
 };
+
+// A source never fills a frame on the CPU side: the grabber reads every picture back from its texture. The record
+// stays as it was given.
+inline void ExpectOnlyReadBackFrames(IRuntimeFrameSource& Source)
+{
+	FCapturedFrameDataExt Frame;
+	Frame.Timestamp = 1234;
+	Frame.BufferSize = FIntPoint(3, 2);
+	EXPECT_FALSE(Source.ReadCPUFrame(Frame));
+	EXPECT_EQ(Frame.Timestamp, 1234);
+	EXPECT_EQ(Frame.BufferSize, FIntPoint(3, 2));
+	EXPECT_TRUE(Frame.ColorBuffer.IsEmpty());
+}
 
 // Places things in a world: boxes with a surface material of their own, and cameras.
 struct FCameraTestScene

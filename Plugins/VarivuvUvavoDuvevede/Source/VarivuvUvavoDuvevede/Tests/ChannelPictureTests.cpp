@@ -52,7 +52,51 @@ protected:
 		return ReadRenderTarget(Source->GetRenderTarget());
 	}
 
+	// The boxes channel's render target after a few captures, over the custom material's picture when one is given.
+	TArray<FLinearColor> RenderBoxes(UMaterialInterface* CustomMaterial = nullptr)
+	{
+		Source = MakeShared<FCameraFrameSource, ESPMode::ThreadSafe>(Camera, Width, Height, 100.f, ERenderChannel::BoundingBox2D, CustomMaterial,
+			60.f, TArray<AActor*>(), TArray<AActor*>());
+		Engine.Step(2);
+		return ReadRenderTarget(Source->GetRenderTarget());
+	}
+
 	static FColor At(const FCapturedVideoFrame& Frame, FIntPoint P) { return PixelAt(Frame.Pixels, Frame.Width, P.X, P.Y); }
+
+	// The colour of an address, as the boxes pick it: bright and saturated.
+	static FLinearColor BoxColourOf(const AActor* Actor)
+	{
+		uint32 H = uint32(UPTRINT(Actor) >> 4);
+		H ^= H >> 16;
+		H *= 0x85ebca6bu;
+		H ^= H >> 13;
+		H *= 0xc2b2ae35u;
+		H ^= H >> 16;
+		const uint8 S = uint8(180 + (H >> 8) % 76), V = uint8(200 + (H >> 16) % 56);
+		EXPECT_GE(S, 180);
+		EXPECT_GE(V, 200);
+		return FLinearColor::MakeFromHSV8(uint8(H % 256), S, V);
+	}
+	static bool IsColour(const TArray<FLinearColor>& Texels, int32 X, int32 Y, const FLinearColor& C)
+	{
+		const FLinearColor T = TexelAt(Texels, Width, X, Y);
+		return std::abs(T.R - C.R) < 0.02f && std::abs(T.G - C.G) < 0.02f && std::abs(T.B - C.B) < 0.02f;
+	}
+	// The pixels of the box around a cube of Size (world units) straight ahead whose near face is Distance away.
+	static FIntRect BoxAround(double Distance, double Size)
+	{
+		const double Half = Size / 2.0 / Distance * 160.0;
+		return FIntRect(FMath::RoundToInt(160.0 - Half), FMath::RoundToInt(90.0 - Half), FMath::RoundToInt(160.0 + Half), FMath::RoundToInt(90.0 + Half));
+	}
+	// The four sides of a box in the colour, at their middles.
+	static void ExpectBox(const TArray<FLinearColor>& Texels, const FIntRect& Box, const FLinearColor& C)
+	{
+		const int32 MidX = (Box.Min.X + Box.Max.X) / 2, MidY = (Box.Min.Y + Box.Max.Y) / 2;
+		EXPECT_TRUE(IsColour(Texels, Box.Min.X, MidY, C)) << "left " << Box.Min.X;
+		EXPECT_TRUE(IsColour(Texels, Box.Max.X, MidY, C)) << "right " << Box.Max.X;
+		EXPECT_TRUE(IsColour(Texels, MidX, Box.Min.Y, C)) << "top " << Box.Min.Y;
+		EXPECT_TRUE(IsColour(Texels, MidX, Box.Max.Y, C)) << "bottom " << Box.Max.Y;
+	}
 
 	UCameraComponent* Camera = nullptr;
 	AStaticMeshActor* Marked = nullptr;
@@ -85,24 +129,36 @@ TEST_F(ChannelPictureTest, DepthDecodesToTheDistanceInMetres)
 	}
 }
 
-TEST_F(ChannelPictureTest, StencilColoursOnlyTheMarkedObjects)
+TEST_F(ChannelPictureTest, MaterialChannelsPackTheirValuesIntoTheRecordedFrames)
 {
-	const FCapturedVideoFrame Frame = Record(ERenderChannel::ObjectMask);
-	ASSERT_GT(Frame.Pixels.Num(), 0);
-	// Stencil 3: R is the value, G and B set it apart from its neighbours.
-	ExpectNear(At(Frame, MarkedPixel), FColor(3, 35, 197));
-	ExpectNear(At(Frame, PlainPixel), FColor(0, 0, 0));
-	ExpectNear(At(Frame, SkyPixel), FColor(0, 0, 0));
-}
-
-TEST_F(ChannelPictureTest, PackedMaterialHoldsMetallicRoughnessSpecularAndNoOcclusion)
-{
-	const FCapturedVideoFrame Frame = Record(ERenderChannel::PackedMRSA);
-	ASSERT_GT(Frame.Pixels.Num(), 0);
-	ExpectNear(At(Frame, MarkedPixel), FColor(64, 191, 128));
-	ExpectNear(At(Frame, PlainPixel), FColor(0, 128, 255));
-	const TArray<FLinearColor> Texels = ReadRenderTarget(Source->GetRenderTarget());
-	EXPECT_NEAR(TexelAt(Texels, Width, MarkedPixel.X, MarkedPixel.Y).A, 1.f, 0.01f);
+	struct FCase
+	{
+		const char* Name;
+		ERenderChannel Channel;
+		FColor Marked, Plain, Sky;
+		// The render target keeps what a video drops: the packed picture's occlusion, 1 where there is none.
+		TOptional<float> MarkedAlpha;
+	};
+	const FCase Cases[] = {
+		// Stencil 3: R is the value, G and B set it apart from its neighbours; unmarked things and the sky are black.
+		{"object mask", ERenderChannel::ObjectMask, FColor(3, 35, 197), FColor(0, 0, 0), FColor(0, 0, 0), {}},
+		// Metallic, roughness and specular as bytes: 0.25, 0.75, 0.5 and 0, 0.5, 1; no surface in the sky.
+		{"packed material", ERenderChannel::PackedMRSA, FColor(64, 191, 128), FColor(0, 128, 255), FColor(0, 0, 0), 1.f},
+	};
+	for (const FCase& Case : Cases)
+	{
+		SCOPED_TRACE(Case.Name);
+		const FCapturedVideoFrame Frame = Record(Case.Channel);
+		ASSERT_GT(Frame.Pixels.Num(), 0);
+		ExpectNear(At(Frame, MarkedPixel), Case.Marked);
+		ExpectNear(At(Frame, PlainPixel), Case.Plain);
+		ExpectNear(At(Frame, SkyPixel), Case.Sky);
+		if (Case.MarkedAlpha.IsSet())
+		{
+			const TArray<FLinearColor> Texels = ReadRenderTarget(Source->GetRenderTarget());
+			EXPECT_NEAR(TexelAt(Texels, Width, MarkedPixel.X, MarkedPixel.Y).A, Case.MarkedAlpha.GetValue(), 0.01f);
+		}
+	}
 }
 
 TEST_F(ChannelPictureTest, BufferChannelsShowTheMaterialInputs)
@@ -175,54 +231,83 @@ TEST_F(ChannelPictureTest, BoxesFrameTheMarkedActorsInTheirOwnColour)
 {
 	// Marked too, but straddling the camera plane: no box.
 	AStaticMeshActor* Straddler = Scene->AddBox(FVector(0, -400, 0), FVector(400, 100, 100), nullptr, 5);
+	// Marked, with their back faces on the camera plane and half a unit behind it: no box either.
+	AStaticMeshActor* OnPlane = Scene->AddBox(FVector(50, 300, 0), FVector(100, 100, 100), nullptr, 8);
+	AStaticMeshActor* JustBehind = Scene->AddBox(FVector(49.5, -300, -200), FVector(100, 100, 100), nullptr, 9);
 	// Marked and partly off the picture's top edge: its box is clamped to the border.
 	AStaticMeshActor* High = Scene->AddBox(FVector(500, -300, 480), FVector(100, 100, 100), nullptr, 6);
 
-	Source = MakeShared<FCameraFrameSource, ESPMode::ThreadSafe>(Camera, Width, Height, 100.f, ERenderChannel::BoundingBox2D, nullptr, 60.f,
-		TArray<AActor*>(), TArray<AActor*>());
-	Engine.Step(2);
-	const TArray<FLinearColor> Texels = ReadRenderTarget(Source->GetRenderTarget());
+	const TArray<FLinearColor> Texels = RenderBoxes();
 	ASSERT_EQ(Texels.Num(), Width * Height);
-
-	// The colour of an address, as the boxes pick it.
-	auto ColourOf = [](const AActor* Actor) {
-		uint32 H = uint32(UPTRINT(Actor) >> 4);
-		H ^= H >> 16;
-		H *= 0x85ebca6bu;
-		H ^= H >> 13;
-		H *= 0xc2b2ae35u;
-		H ^= H >> 16;
-		const uint8 S = uint8(180 + (H >> 8) % 76), V = uint8(200 + (H >> 16) % 56);
-		EXPECT_GE(S, 180);
-		EXPECT_GE(V, 200);
-		return FLinearColor::MakeFromHSV8(uint8(H % 256), S, V);
-	};
-	auto IsColour = [&](int32 X, int32 Y, const FLinearColor& C) {
-		const FLinearColor T = TexelAt(Texels, Width, X, Y);
-		return std::abs(T.R - C.R) < 0.02f && std::abs(T.G - C.G) < 0.02f && std::abs(T.B - C.B) < 0.02f;
-	};
 
 	// The marked box's nearest face spans 4.5 m ± 0.5 m, its far corners 5.5 m: the box on the picture is the
 	// projection of all eight corners, so the near face sets it: x = 160 ± 50/450 × 160.
-	const FLinearColor MarkedColour = ColourOf(Marked);
-	const int32 Left = FMath::RoundToInt(160.0 - 50.0 / 450.0 * 160.0), Right = FMath::RoundToInt(160.0 + 50.0 / 450.0 * 160.0);
-	const int32 Top = FMath::RoundToInt(90.0 - 50.0 / 450.0 * 160.0), Bottom = FMath::RoundToInt(90.0 + 50.0 / 450.0 * 160.0);
-	EXPECT_TRUE(IsColour(Left, 90, MarkedColour));
-	EXPECT_TRUE(IsColour(Right, 90, MarkedColour));
-	EXPECT_TRUE(IsColour(160, Top, MarkedColour));
-	EXPECT_TRUE(IsColour(160, Bottom, MarkedColour));
+	const FLinearColor MarkedColour = BoxColourOf(Marked);
+	ExpectBox(Texels, BoxAround(450.0, 100.0), MarkedColour);
 	// Inside the box the scene shows through.
-	EXPECT_FALSE(IsColour(160, 90, MarkedColour));
+	EXPECT_FALSE(IsColour(Texels, 160, 90, MarkedColour));
 
-	// The box of the actor above the picture runs along its top border; the straddling actor has none.
-	const FLinearColor HighColour = ColourOf(High);
-	const FLinearColor StraddlerColour = ColourOf(Straddler);
-	int32 TopBorder = 0, StraddlerPixels = 0;
-	for (int32 X = 0; X < Width; ++X)
-	{
-		TopBorder += IsColour(X, 0, HighColour) ? 1 : 0;
-		for (int32 Y = 0; Y < Height; ++Y) StraddlerPixels += IsColour(X, Y, StraddlerColour) ? 1 : 0;
-	}
+	// The box of the actor above the picture runs along its top border; the straddling actors have none.
+	const FLinearColor HighColour = BoxColourOf(High);
+	int32 TopBorder = 0;
+	for (int32 X = 0; X < Width; ++X) TopBorder += IsColour(Texels, X, 0, HighColour) ? 1 : 0;
 	EXPECT_GT(TopBorder, 10);
-	EXPECT_EQ(StraddlerPixels, 0);
+	for (const AActor* Unboxed : {static_cast<AActor*>(Straddler), static_cast<AActor*>(OnPlane), static_cast<AActor*>(JustBehind)})
+	{
+		const FLinearColor Colour = BoxColourOf(Unboxed);
+		int32 Pixels = 0;
+		for (int32 X = 0; X < Width; ++X)
+		{
+			for (int32 Y = 0; Y < Height; ++Y) Pixels += IsColour(Texels, X, Y, Colour) ? 1 : 0;
+		}
+		EXPECT_EQ(Pixels, 0) << Unboxed->GetName().ToUtf8();
+	}
+}
+
+TEST_F(ChannelPictureTest, AnActorsBoxSpansAllItsPrimitivesNotOnlyItsMarkedOne)
+{
+	// A big mesh without collision and without custom depth, with a small marked part hidden inside it: the actor
+	// gets a box, and the box is the big mesh's.
+	Marked->GetStaticMeshComponent()->SetRenderCustomDepth(false);
+	AStaticMeshActor* Big = Scene->AddBox(FVector(800, 0, 0), FVector(200, 200, 200), nullptr);
+	Big->GetStaticMeshComponent()->SetCollisionEnabled(ECollisionEnabled::NoCollision);
+	UStaticMeshComponent* Part = NewObject<UStaticMeshComponent>(Big);
+	Part->SetStaticMesh(UStaticMesh::GetBasicShape(UStaticMesh::EBasicShape::Cube));
+	Part->SetupAttachment(Big->GetRootComponent());
+	Part->SetRelativeScale3D(FVector(0.1, 0.1, 0.1));
+	Part->SetRenderCustomDepth(true);
+	Part->SetCustomDepthStencilValue(7);
+	Part->RegisterComponent();
+
+	const TArray<FLinearColor> Texels = RenderBoxes();
+	ASSERT_EQ(Texels.Num(), Width * Height);
+	const FLinearColor Colour = BoxColourOf(Big);
+	ExpectBox(Texels, BoxAround(700.0, 200.0), Colour);
+	// Not around the small part alone, whose sides would lie 2 pixels off the centre.
+	EXPECT_FALSE(IsColour(Texels, 158, 90, Colour));
+	EXPECT_FALSE(IsColour(Texels, 160, 88, Colour));
+	// The box in front, no longer marked, has none.
+	EXPECT_FALSE(IsColour(Texels, BoxAround(450.0, 100.0).Min.X, 90, BoxColourOf(Marked)));
+}
+
+TEST_F(ChannelPictureTest, BoxesAreDrawnOverACustomMaterialsPicture)
+{
+	// A post-process material that paints the whole picture one colour, whatever the scene holds.
+	UMaterial* Paint = NewObject<UMaterial>();
+	Paint->MaterialDomain = MD_PostProcess;
+	Paint->BlendableLocation = BL_SceneColorAfterTonemapping;
+	Paint->EmissiveColorExpression = TEXT("float3(0.25, 0.5, 0.75)");
+	FString Error;
+	ASSERT_TRUE(Paint->CompileExpressions(Error)) << Error.ToUtf8();
+	Paint->AddToRoot();
+
+	const TArray<FLinearColor> Texels = RenderBoxes(Paint);
+	ASSERT_EQ(Texels.Num(), Width * Height);
+	// The material's picture, in the box and beside it alike, and the box's lines over it.
+	const FLinearColor Painted = TexelAt(Texels, Width, SkyPixel.X, SkyPixel.Y);
+	EXPECT_GT(Painted.B, Painted.R + 0.1f);
+	EXPECT_TRUE(IsColour(Texels, MarkedPixel.X, MarkedPixel.Y, Painted));
+	EXPECT_TRUE(IsColour(Texels, PlainPixel.X, PlainPixel.Y, Painted));
+	ExpectBox(Texels, BoxAround(450.0, 100.0), BoxColourOf(Marked));
+	Paint->RemoveFromRoot();
 }

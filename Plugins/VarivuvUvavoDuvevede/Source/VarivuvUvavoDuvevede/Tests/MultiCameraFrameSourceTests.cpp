@@ -1,8 +1,10 @@
 // The camera grid: tiles in order, the per-camera settings, the first picture, the merge pass and a clean teardown.
 #include "CameraTestSupport.h"
+#include "Misc/CoreDelegates.h"
 #include "MultiCameraFrameSource.h"
 #include "RuntimeFrameGrabber.h"
 
+#include <atomic>
 #include <cmath>
 
 ZORVA_PRIVATE_MEMBER(FGridCameraSources, FMultiCameraFrameSource, CameraSources, TArray<TSharedPtr<FCameraFrameSource, ESPMode::ThreadSafe>>);
@@ -36,9 +38,10 @@ public:
 			}
 		}
 	}
-	TRefCountPtr<FRHITexture> GetFrameTexture() override { return Texture; }
+	TRefCountPtr<FRHITexture> GetFrameTexture() override { return bOffersTexture.load() ? Texture : TRefCountPtr<FRHITexture>(); }
 	void Tick(float) override {}
 	FTextureRHIRef Texture;
+	std::atomic<bool> bOffersTexture{true};
 };
 
 const FLinearColor TileColours[] = {
@@ -69,6 +72,14 @@ protected:
 			Materials, Selection);
 	}
 
+	// Draws of the merge pass since the device's records were last cleared: one per tile and merge.
+	static int32 MergeDraws()
+	{
+		int32 Draws = 0;
+		for (const FRHIDrawRecord& Record : FRHICPUDevice::GetDrawRecords()) Draws += Record.PassName == TEXT("MergeAllCamerasToComposite") ? 1 : 0;
+		return Draws;
+	}
+
 	static bool Near(const FLinearColor& A, const FLinearColor& B, float Tolerance = 0.02f)
 	{
 		return std::abs(A.R - B.R) <= Tolerance && std::abs(A.G - B.G) <= Tolerance && std::abs(A.B - B.B) <= Tolerance && std::abs(A.A - B.A) <= 0.05f;
@@ -89,7 +100,7 @@ TEST_F(MultiCameraFrameSourceTest, FiveCamerasFillAThreeByTwoGridInOrderAndLeave
 	EXPECT_EQ(Grid->GetCaptureRect(), FIntRect(0, 0, 192, 108));
 	EXPECT_EQ(Grid->GetPixelFormat(), PF_FloatRGBA);
 	EXPECT_FALSE(Grid->IsFinalColor());
-	EXPECT_TRUE(Grid->HasCPUFrame());
+	ExpectOnlyReadBackFrames(*Grid);
 	Engine.Step(3);
 
 	const TArray<FLinearColor> Composite = ReadRenderTarget(Grid->GetRenderTarget());
@@ -254,4 +265,68 @@ TEST_F(MultiCameraFrameSourceTest, ATilesizedPictureIsCopiedAndALargerOneFiltere
 			EXPECT_NEAR(Right.R, 0.5f, 0.05f);
 		}
 	}
+}
+
+TEST_F(MultiCameraFrameSourceTest, ACameraWithoutAPictureInAFrameLeavesItsTileClearInThatFrame)
+{
+	TSharedPtr<FMultiCameraFrameSource, ESPMode::ThreadSafe> Grid = MakeGrid({Cameras[0], Cameras[1]}, 2, 1, 640, 360);
+	TSharedPtr<FPaintedCameraSource, ESPMode::ThreadSafe> Left = MakeShared<FPaintedCameraSource, ESPMode::ThreadSafe>(Cameras[0], FIntPoint(640, 360));
+	TSharedPtr<FPaintedCameraSource, ESPMode::ThreadSafe> Right = MakeShared<FPaintedCameraSource, ESPMode::ThreadSafe>(Cameras[1], FIntPoint(640, 360));
+	FMultiCameraFrameSourceTestAccess::ReplaceCamera(*Grid, 0, Left);
+	FMultiCameraFrameSourceTestAccess::ReplaceCamera(*Grid, 1, Right);
+	Engine.Step(2);
+	// A white column of each picture, in each tile.
+	EXPECT_NEAR(TexelAt(ReadRenderTarget(Grid->GetRenderTarget()), 1280, 640 + 101, 100).R, 1.f, 0.01f);
+
+	Right->bOffersTexture = false;
+	Engine.Step(1);
+	const TArray<FLinearColor> Composite = ReadRenderTarget(Grid->GetRenderTarget());
+	ASSERT_EQ(Composite.Num(), 1280 * 360);
+	EXPECT_NEAR(TexelAt(Composite, 1280, 101, 100).R, 1.f, 0.01f);
+	const FLinearColor Cleared = TexelAt(Composite, 1280, 640 + 101, 100);
+	EXPECT_TRUE(Near(Cleared, FLinearColor(0, 0, 0, 0))) << Cleared.R << " " << Cleared.G << " " << Cleared.B << " " << Cleared.A;
+}
+
+TEST_F(MultiCameraFrameSourceTest, EachTickAsksForOneMergeAndGetsOne)
+{
+	TSharedPtr<FMultiCameraFrameSource, ESPMode::ThreadSafe> Grid = MakeGrid({Cameras[0]}, 1, 1, 32, 18);
+	Engine.Step(1);
+	FRHICPUDevice::ClearDrawRecords();
+	Engine.Step(4);
+	EXPECT_EQ(MergeDraws(), 4);
+
+	// Ends of frame that no tick asked for merge nothing.
+	FRHICPUDevice::ClearDrawRecords();
+	for (int32 I = 0; I < 3; ++I)
+	{
+		ENQUEUE_RENDER_COMMAND(UnaskedEndOfFrame)([](FRHICommandListImmediate&) { FCoreDelegates::OnEndFrameRT.Broadcast(); });
+	}
+	FlushRenderingCommands();
+	EXPECT_EQ(MergeDraws(), 0);
+}
+
+TEST_F(MultiCameraFrameSourceTest, AGridWhoseWorldHasGoneKeepsItsLastPicture)
+{
+	// Cameras of a world of their own, which then goes, as at a change of level.
+	UWorld* Level = UWorld::CreateWorld(EWorldType::Game, FName(TEXT("GoneLevel")));
+	Level->BeginPlay();
+	TUniquePtr<FCameraTestScene> Elsewhere = MakeUnique<FCameraTestScene>(Level);
+	UCameraComponent* Camera = Elsewhere->AddCamera(FVector(0, 0, 0));
+	Elsewhere->AddBox(FVector(300, 0, 0), FVector(400, 400, 400), Elsewhere->MakeSurface(TileColours[2]));
+	TSharedPtr<FMultiCameraFrameSource, ESPMode::ThreadSafe> Grid = MakeGrid({Camera}, 1, 1, 32, 18, {ERenderChannel::BaseColor});
+	Engine.Step(2);
+	const TArray<FLinearColor> Before = ReadRenderTarget(Grid->GetRenderTarget());
+	ASSERT_EQ(Before.Num(), 32 * 18);
+	ASSERT_TRUE(Near(TexelAt(Before, 32, 16, 9), FLinearColor(TileColours[2].R, TileColours[2].G, TileColours[2].B, TexelAt(Before, 32, 16, 9).A)));
+
+	Level->DestroyWorld();
+	CollectGarbage();
+	FRHICPUDevice::ClearDrawRecords();
+	Engine.Step(3);
+	// No merge runs, and the grabber goes on reading the last composite.
+	EXPECT_EQ(MergeDraws(), 0);
+	EXPECT_TRUE(FrameTextureOf(*Grid).IsValid());
+	EXPECT_EQ(ReadRenderTarget(Grid->GetRenderTarget()), Before);
+	Grid.Reset();
+	Elsewhere.reset();
 }
