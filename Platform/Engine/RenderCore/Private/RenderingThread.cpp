@@ -21,6 +21,17 @@ struct FRenderCommand
 
 std::atomic<uint32> GRenderThreadId{0};
 
+std::mutex& FenceWaitObserverMutex()
+{
+	static std::mutex Mutex;
+	return Mutex;
+}
+std::function<void()>& FenceWaitObserver()
+{
+	static std::function<void()> Observer;
+	return Observer;
+}
+
 std::mutex& CountsMutex()
 {
 	static std::mutex Mutex;
@@ -175,8 +186,23 @@ bool FRenderCommandFence::IsFenceComplete() const
 	return State->bPassed;
 }
 
+void SetRenderCommandFenceWaitObserver(std::function<void()> Observer)
+{
+	std::lock_guard<std::mutex> Lock(FenceWaitObserverMutex());
+	FenceWaitObserver() = MoveTemp(Observer);
+}
+
 void FRenderCommandFence::Wait(bool) const
 {
+	if (!IsFenceComplete())
+	{
+		std::function<void()> Observer;
+		{
+			std::lock_guard<std::mutex> Lock(FenceWaitObserverMutex());
+			Observer = FenceWaitObserver();
+		}
+		if (Observer) Observer();
+	}
 	std::unique_lock<std::mutex> Lock(State->Mutex);
 	State->Passed.wait(Lock, [this] { return State->bPassed; });
 }

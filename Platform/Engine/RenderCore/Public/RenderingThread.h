@@ -26,6 +26,10 @@ RENDERCORE_API void FlushRenderingCommands();
 // How many render commands of this name have run since the process began.
 RENDERCORE_API int32 GetRenderCommandRunCount(const TCHAR* Name);
 
+// Tests: Observer runs on any thread that is about to block in FRenderCommandFence::Wait (a fence the render
+// thread has not passed yet), just before it blocks. An empty function removes it.
+RENDERCORE_API void SetRenderCommandFenceWaitObserver(std::function<void()> Observer);
+
 namespace RenderCommandDetail
 {
 RENDERCORE_API void Enqueue(const TCHAR* Name, std::function<void(FRHICommandListImmediate&)>&& Command);

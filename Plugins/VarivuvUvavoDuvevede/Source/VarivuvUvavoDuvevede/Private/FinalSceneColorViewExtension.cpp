@@ -42,6 +42,16 @@ TRefCountPtr<FRHITexture> FFinalSceneColorViewExtension::GetRenderTargetTexture(
 	return Resource->GetRenderTargetTexture();
 }
 
+EPixelFormat FFinalSceneColorViewExtension::GetRenderTargetFormat() const
+{
+	if (!FinalSceneColorRT) return PF_Unknown;
+	// The game thread's own view of the resource: the render thread's is set by a render command.
+	FTextureRenderTargetResource* Resource = FinalSceneColorRT->GameThread_GetRenderTargetResource();
+	if (!Resource || !Resource->IsInitialized()) return PF_Unknown;
+	const FTextureRHIRef& Texture = Resource->GetRenderTargetTexture();
+	return Texture ? Texture->GetDesc().Format : PF_Unknown;
+}
+
 FScreenPassTexture FFinalSceneColorViewExtension::CopyAfterTonemap_RenderThread(FRDGBuilder& GraphBuilder, const FSceneView& View,
 	const FPostProcessMaterialInputs& Inputs)
 {

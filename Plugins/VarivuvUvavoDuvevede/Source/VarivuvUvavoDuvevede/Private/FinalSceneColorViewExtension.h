@@ -32,6 +32,8 @@ public:
 	TRefCountPtr<FRHITexture> GetRenderTargetTexture() const;
 	// Game thread: (0, 0) until the first view family has begun rendering.
 	FIntPoint GetRenderTargetSize() const { return RenderTargetSize; }
+	// Game thread: the format of the copy target's texture; PF_Unknown until its resource is initialised.
+	EPixelFormat GetRenderTargetFormat() const;
 
 protected:
 	bool IsActiveThisFrame_Internal(const FSceneViewExtensionContext& Context) const override { return true; }

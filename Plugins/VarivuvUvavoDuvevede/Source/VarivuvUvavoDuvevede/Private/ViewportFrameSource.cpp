@@ -12,4 +12,4 @@ TRefCountPtr<FRHITexture> FViewportFrameSource::GetFrameTexture() { return Exten
 
 FIntPoint FViewportFrameSource::GetFrameSize() const { return Extension->GetRenderTargetSize(); }
 
-EPixelFormat FViewportFrameSource::GetPixelFormat() const { return GetFrameSize().X > 0 ? PF_FloatRGBA : PF_Unknown; }
+EPixelFormat FViewportFrameSource::GetPixelFormat() const { return Extension->GetRenderTargetFormat(); }

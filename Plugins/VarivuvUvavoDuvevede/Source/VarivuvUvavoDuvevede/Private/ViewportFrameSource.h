@@ -20,7 +20,7 @@ public:
 	FIntPoint GetFrameSize() const override;
 	FIntRect GetCaptureRect() const override { return FIntRect(FIntPoint(0, 0), GetFrameSize()); }
 	FIntPoint GetTextureSize() const override { return GetFrameSize(); }
-	// PF_FloatRGBA once the copy target exists; PF_Unknown before.
+	// The copy target's texture format (PF_FloatRGBA) once that texture exists; PF_Unknown before.
 	EPixelFormat GetPixelFormat() const override;
 	bool IsFinalColor() const override { return true; }
 	bool HasCPUFrame() const override { return false; }

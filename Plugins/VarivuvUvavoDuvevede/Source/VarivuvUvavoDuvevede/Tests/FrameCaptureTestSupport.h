@@ -3,6 +3,7 @@
 #pragma once
 
 #include "CoreMinimal.h"
+#include "HAL/Event.h"
 #include "LaunchEngineLoop.h"
 #include "RHI.h"
 #include "RenderingThread.h"
@@ -10,6 +11,7 @@
 
 #include <atomic>
 #include <cstring>
+#include <memory>
 #include <ostream>
 
 inline void PrintTo(const FColor& C, std::ostream* Os) { *Os << C.ToString().ToUtf8(); }
@@ -79,6 +81,28 @@ private:
 	int32 CountAll() const { return GetRenderCommandRunCount(*Name); }
 	FString Name;
 	int32 Baseline = 0;
+};
+
+// Keeps the render thread busy from construction until a thread next blocks waiting for it (a fence or a flush),
+// or until the hold ends: the render commands enqueued meanwhile have not run. Needs the threaded renderer.
+class FRenderThreadHold
+{
+public:
+	FRenderThreadHold()
+	{
+		std::shared_ptr<FEventRef> Event = Released;
+		ENQUEUE_RENDER_COMMAND(HoldRenderThread)([Event](FRHICommandListImmediate&) { (*Event)->Wait(); });
+		SetRenderCommandFenceWaitObserver([Event] { (*Event)->Trigger(); });
+	}
+	~FRenderThreadHold()
+	{
+		SetRenderCommandFenceWaitObserver(nullptr);
+		(*Released)->Trigger();
+	}
+	UE_NONCOPYABLE(FRenderThreadHold)
+
+private:
+	std::shared_ptr<FEventRef> Released = std::make_shared<FEventRef>(true);
 };
 
 inline FColor PixelAt(const TArray<uint8>& Pixels, int32 Width, int32 X, int32 Y)

@@ -6,9 +6,6 @@
 
 #include <gtest/gtest.h>
 
-#include <chrono>
-#include <thread>
-
 namespace
 {
 class FrameGrabberTest : public ::testing::Test
@@ -66,8 +63,10 @@ TEST_F(FrameGrabberTest, FirstRecordHoldsTheThirdCaptureAndTheStopHandsOnTheLast
 	EXPECT_EQ(FirstPixels[1], ColorForPicture(4));
 	EXPECT_EQ(FirstPixels[2], ColorForPicture(5));
 
-	// Captures 6 and 7 are in flight; the stop waits for them and hands them on, oldest first.
+	// Captures 6 and 7 are in flight; the stop waits for them and hands them on, oldest first. A request after the
+	// stop is no capture.
 	Core.StopCapturingFrames();
+	Core.CaptureThisFrame();
 	Core.Shutdown();
 	TArray<FCapturedFrameDataExt> Last = Core.GetCapturedFrames();
 	ASSERT_EQ(Last.Num(), 2);
@@ -115,7 +114,7 @@ TEST_F(FrameGrabberTest, WithoutTheStartDiscardEveryCaptureComesOutByTheStop)
 	}
 }
 
-TEST_F(FrameGrabberTest, ARequestNotYetServedAtTheStopTakesTheCurrentPicture)
+TEST_F(FrameGrabberTest, RequestsNotYetServedAtTheStopTakeTheCurrentPictureOldestFirst)
 {
 	FSourcePtr Source = MakeSource(FIntPoint(16, 8));
 	Source->bOffersTexture = false;
@@ -123,14 +122,20 @@ TEST_F(FrameGrabberTest, ARequestNotYetServedAtTheStopTakesTheCurrentPicture)
 	Core.StartCapturingFrames(-1, 0);
 	Core.CaptureThisFrame();
 	Engine.Step(2);
+	Core.CaptureThisFrame();
+	Engine.Step();
 	EXPECT_TRUE(Core.GetCapturedFrames().IsEmpty());
 	Source->PaintPicture(5);
 	Source->bOffersTexture = true;
 	Core.StopCapturingFrames();
 	Core.Shutdown();
 	TArray<FCapturedFrameDataExt> Frames = Core.GetCapturedFrames();
-	ASSERT_EQ(Frames.Num(), 1);
+	ASSERT_EQ(Frames.Num(), 2);
 	EXPECT_EQ(PixelAt(Frames[0].ColorBuffer, 16, 0, 0), ColorForPicture(5));
+	EXPECT_EQ(PixelAt(Frames[1].ColorBuffer, 16, 0, 0), ColorForPicture(5));
+	// Each keeps the time it was asked for: the second two frames after the first.
+	EXPECT_EQ(Frames[0].Timestamp, 0);
+	EXPECT_EQ(Frames[1].Timestamp, FMath::RoundToInt64(2 * 1e7 / 60.0));
 }
 
 TEST_F(FrameGrabberTest, RequestsWaitWhileTheSourceHasNoTexture)
@@ -202,6 +207,32 @@ INSTANTIATE_TEST_SUITE_P(Rectangles, FrameGrabberFitTest, ::testing::Values(
 	FFitCase{FIntPoint(1080, 1080), 420, 0, 1080, 1080},
 	FFitCase{FIntPoint(1440, 1080), 240, 0, 1440, 1080},
 	FFitCase{FIntPoint(640, 480), 240, 0, 1440, 1080}));
+
+TEST_F(FrameGrabberTest, OutsideTheDrawnRectangleThePooledTargetKeepsWhatItHeld)
+{
+	// The resample pass loads its pooled target rather than clearing it: a letterboxed picture leaves the bars as the
+	// last capture of that size drew them.
+	auto CaptureOne = [&](FIntPoint Extent, int32 Picture) {
+		FSourcePtr Source = MakeSource(Extent);
+		Source->PaintPicture(Picture);
+		FFrameGrabberExt Core(Source, FIntPoint(16, 8), PF_B8G8R8A8);
+		Core.StartCapturingFrames(-1, 0);
+		Core.CaptureThisFrame();
+		Engine.Step();
+		Core.StopCapturingFrames();
+		Core.Shutdown();
+		TArray<FCapturedFrameDataExt> Frames = Core.GetCapturedFrames();
+		return Frames.Num() == 1 ? Frames[0].ColorBuffer : TArray<uint8>();
+	};
+	ASSERT_FALSE(CaptureOne(FIntPoint(16, 8), 1).IsEmpty());
+	// A square picture in the 16 x 8 frame is drawn 8 x 8 at X = 4.
+	const TArray<uint8> Letterboxed = CaptureOne(FIntPoint(8, 8), 2);
+	ASSERT_FALSE(Letterboxed.IsEmpty());
+	EXPECT_EQ(PixelAt(Letterboxed, 16, 3, 0), ColorForPicture(1));
+	EXPECT_EQ(PixelAt(Letterboxed, 16, 4, 0), ColorForPicture(2));
+	EXPECT_EQ(PixelAt(Letterboxed, 16, 11, 7), ColorForPicture(2));
+	EXPECT_EQ(PixelAt(Letterboxed, 16, 12, 7), ColorForPicture(1));
+}
 
 TEST_F(FrameGrabberTest, PointSamplingOnlyWhenTheTextureHasTheExpectedOrTheFrameSize)
 {
@@ -387,14 +418,16 @@ TEST_F(FrameGrabberTest, ShutdownWaitsForTheEndOfFrameHandlerThatIsRunning)
 	EnqueueEndOfRenderFrame();
 	ASSERT_TRUE(Source->Entered->Wait(10000));
 
-	std::thread Releaser([&] {
-		std::this_thread::sleep_for(std::chrono::milliseconds(30));
-		Source->Release->Trigger();
-	});
+	// The handler is let go only once the shutdown blocks waiting for the render thread: a shutdown that returned
+	// without waiting would find it still running.
+	FEvent* Release = Source->Release.Get();
+	SetRenderCommandFenceWaitObserver([Release] { Release->Trigger(); });
 	Core.StopCapturingFrames();
 	Core.Shutdown();
-	EXPECT_TRUE(Source->bReturned.load());
-	Releaser.join();
+	const bool bHandlerReturned = Source->bReturned.load();
+	SetRenderCommandFenceWaitObserver(nullptr);
+	Source->Release->Trigger();
+	EXPECT_TRUE(bHandlerReturned);
 
 	const int32 Queries = Source->TextureQueries.load();
 	Engine.Step(2);

@@ -67,6 +67,8 @@ TEST_F(RecorderTest, RenderTargetPresetRecordsAtThePresetsValuesWithMainSubmixAu
 	EXPECT_EQ(Device->GetNumListeners(Device->GetMainSubmixObject()), 1);
 	EXPECT_TRUE(FVarivuvUvavoDuvevedeTestAccess::Listener(Recorder)->IsListening());
 	Step(60);
+	// The source has the preset's size too: the 320 x 180 target is captured at 1280 x 720.
+	EXPECT_EQ(FVarivuvUvavoDuvevedeTestAccess::CaptureSize(Recorder), FIntPoint(1280, 720));
 	Recorder->StopRecording_NativeAPI();
 	const FReadBackFile Read = ReadRecording(Utf8(File), {{100, 360}, {1200, 360}});
 	ASSERT_TRUE(Read.bHasVideo);

@@ -43,6 +43,8 @@ ZORVA_PRIVATE_MEMBER(FRecorderGetEncoder, UVarivuvUvavoDuvevede, GetEncoder, TSh
 ZORVA_PRIVATE_MEMBER(FRecorderFrameGrabber, UVarivuvUvavoDuvevede, FrameGrabber, TSharedPtr<FRuntimeFrameGrabber, ESPMode::ThreadSafe>);
 ZORVA_PRIVATE_MEMBER(FRecorderAudioListener, UVarivuvUvavoDuvevede, AudioListener, FAudioFrameGrabber*);
 ZORVA_PRIVATE_MEMBER(FRecorderPumpRunning, UVarivuvUvavoDuvevede, bPumpRunning, std::atomic<int32>);
+ZORVA_PRIVATE_MEMBER(FGrabberWidth, FRuntimeFrameGrabber, Width, std::atomic<int32>);
+ZORVA_PRIVATE_MEMBER(FGrabberHeight, FRuntimeFrameGrabber, Height, std::atomic<int32>);
 
 // The recorder's own state, reached from the tests only.
 class FVarivuvUvavoDuvevedeTestAccess
@@ -52,6 +54,12 @@ public:
 	static TSharedPtr<FRuntimeFrameGrabber, ESPMode::ThreadSafe> Grabber(UVarivuvUvavoDuvevede* R) { return R->*Member(FRecorderFrameGrabber()); }
 	static FAudioFrameGrabber* Listener(UVarivuvUvavoDuvevede* R) { return R->*Member(FRecorderAudioListener()); }
 	static bool PumpRunning(UVarivuvUvavoDuvevede* R) { return (R->*Member(FRecorderPumpRunning())).load() != 0; }
+	// The size the running recording's grabber captures at; (0, 0) until it captures.
+	static FIntPoint CaptureSize(UVarivuvUvavoDuvevede* R)
+	{
+		const TSharedPtr<FRuntimeFrameGrabber, ESPMode::ThreadSafe> G = Grabber(R);
+		return G ? FIntPoint((*G.*Member(FGrabberWidth())).load(), (*G.*Member(FGrabberHeight())).load()) : FIntPoint(0, 0);
+	}
 };
 
 inline const uint32 RedRGB = 0xff0000;

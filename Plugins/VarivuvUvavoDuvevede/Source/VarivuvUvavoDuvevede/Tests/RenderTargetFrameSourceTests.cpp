@@ -146,6 +146,22 @@ TEST_F(RenderTargetFrameSourceTest, AnswersFromTheTargetAndItsResource)
 	EXPECT_EQ(Gone.GetRenderTarget(), nullptr);
 }
 
+TEST_F(RenderTargetFrameSourceTest, PixelFormatIsTheTargetsOwnAndUnknownOnceItHasGone)
+{
+	for (const EPixelFormat Format : {PF_B8G8R8A8, PF_R8G8B8A8, PF_FloatRGBA})
+	{
+		UTextureRenderTarget2D* Own = NewObject<UTextureRenderTarget2D>();
+		Own->InitCustomFormat(16, 8, Format, false);
+		EXPECT_EQ(FRenderTargetFrameSource(Own, 0, 0).GetPixelFormat(), Format) << int32(Format);
+	}
+	FRenderTargetFrameSource Source(Target.Get(), 0, 0);
+	Target->MarkAsGarbage();
+	CollectGarbage();
+	ASSERT_FALSE(Target.IsValid());
+	EXPECT_EQ(Source.GetPixelFormat(), PF_Unknown);
+	EXPECT_EQ(Source.GetRenderTarget(), nullptr);
+}
+
 TEST_F(RenderTargetFrameSourceTest, ContentThatLeavesTheTargetInARenderTargetStateIsReported)
 {
 	bLeaveSamplable = false;

@@ -189,6 +189,20 @@ TEST_F(RuntimeFrameGrabberTest, QueuedFramesOutliveStopWithTimestampsOneInterval
 	for (int32 I = 1; I < Timestamps.Num(); ++I) EXPECT_NEAR(double(Timestamps[I] - Timestamps[I - 1]), 1e7 / 60.0, 1.0);
 }
 
+TEST_F(RuntimeFrameGrabberTest, TimestampsCountFromTheRecordingsOrigin)
+{
+	FRuntimeFrameGrabber Grabber(MakeSource(FIntPoint(16, 8)), 60);
+	// The recording's time line (its sound counts from there too) began a second before the grabber started.
+	const int64 Origin = FMath::RoundToInt64(FPlatformTime::Seconds() * 1e7) - 10000000;
+	Grabber.Start(false, Origin);
+	Engine.Step(10);
+	Grabber.Stop();
+	FCapturedVideoFrame Frame;
+	ASSERT_TRUE(Grabber.PopFrame(Frame));
+	EXPECT_GE(Frame.Timestamp, 10000000);
+	EXPECT_LT(Frame.Timestamp, 10000000 + 10000000 / 6);
+}
+
 bool DecodeJpeg(const TArray<uint8>& Bytes, int32& OutWidth, int32& OutHeight, TArray<uint8>& OutRGB)
 {
 	jpeg_decompress_struct Info;
@@ -259,6 +273,26 @@ TEST_F(RuntimeFrameGrabberDumpTest, EachPoppedFrameIsWrittenAsANumberedJpeg)
 	IFileManager::Get().Delete(*First);
 	ASSERT_TRUE(Grabber.PopFrame(Frame));
 	EXPECT_TRUE(FPaths::FileExists(First));
+	GetMutableDefault<UVarivuvUvavoDuvevedeSettings>()->bDebugDumpEachFrame = false;
+}
+
+TEST_F(RuntimeFrameGrabberDumpTest, AFrameThatCouldNotBeWrittenLeavesItsNumberToTheNext)
+{
+	GetMutableDefault<UVarivuvUvavoDuvevedeSettings>()->bDebugDumpEachFrame = true;
+	FRuntimeFrameGrabber Grabber(MakeSource(FIntPoint(32, 16)), 60);
+	Grabber.Start(false);
+	Engine.Step(9);
+	const FString First = FPaths::ProjectSavedDir() / TEXT("FrameGrabber_frame_0.jpg");
+	const FString Second = FPaths::ProjectSavedDir() / TEXT("FrameGrabber_frame_1.jpg");
+	// A folder in the way: the first frame cannot be written.
+	ASSERT_TRUE(IFileManager::Get().MakeDirectory(*First, true));
+	FCapturedVideoFrame Frame;
+	ASSERT_TRUE(Grabber.PopFrame(Frame));
+	ASSERT_TRUE(IFileManager::Get().DeleteDirectory(*First, false, true));
+	ASSERT_TRUE(Grabber.PopFrame(Frame));
+	EXPECT_TRUE(FPaths::FileExists(First));
+	EXPECT_FALSE(FPaths::FileExists(Second));
+	Grabber.Stop();
 	GetMutableDefault<UVarivuvUvavoDuvevedeSettings>()->bDebugDumpEachFrame = false;
 }
 

@@ -1,14 +1,21 @@
 // Recording the game's rendered scene without the widgets: the copy after the tonemapper, the copy target's
 // size and life, and what the frames hold.
+#include "Engine/TextureRenderTarget2D.h"
 #include "FinalSceneColorViewExtension.h"
 #include "PostProcess/PostProcessMaterialInputs.h"
+#include "PrivateAccess.h"
 #include "RenderGraphBuilder.h"
 #include "SceneView.h"
 #include "SceneViewExtension.h"
 #include "ScreenPass.h"
 #include "ShowFlags.h"
 #include "ViewportFrameSource.h"
+#include "UObject/UObjectGlobals.h"
+#include "UObject/WeakObjectPtr.h"
 #include "ViewportTestSupport.h"
+
+ZORVA_PRIVATE_MEMBER(FSceneSourceExtension, FViewportFrameSource, Extension, TSharedPtr<FFinalSceneColorViewExtension, ESPMode::ThreadSafe>);
+ZORVA_PRIVATE_MEMBER(FExtensionCopyTarget, FFinalSceneColorViewExtension, FinalSceneColorRT, UTextureRenderTarget2D*);
 
 namespace
 {
@@ -27,6 +34,9 @@ class SceneSourceTest : public ViewportTest
 {
 protected:
 	void SetUp() override { SpawnPlayerZero(true, true); }
+
+	static FFinalSceneColorViewExtension& ExtensionOf(FViewportFrameSource& Source) { return *(Source.*Member(FSceneSourceExtension())); }
+	static UTextureRenderTarget2D* CopyTargetOf(FViewportFrameSource& Source) { return ExtensionOf(Source).*Member(FExtensionCopyTarget()); }
 };
 
 TEST_F(SceneSourceTest, SizeIsZeroUntilTheNextRenderedFrameThenTheViewportsAndStays)
@@ -66,6 +76,53 @@ TEST_F(SceneSourceTest, EachSourceHasItsOwnExtensionAndTarget)
 	// The source holds the only strong reference: the engine's entry dies with it.
 	First.Reset();
 	EXPECT_EQ(FSceneViewExtensions::GetNumRegistered(), Before + 1);
+}
+
+TEST_F(SceneSourceTest, PixelFormatIsUnknownUntilTheCopyTargetsTextureExists)
+{
+	FSceneSource Source = MakeSceneSource();
+	FFixedRenderTarget FamilyTarget(FIntPoint(12, 8));
+	FSceneViewFamilyContext Family(FSceneViewFamily::ConstructionValues(&FamilyTarget, nullptr, FEngineShowFlags(ESFIM_Game)));
+	{
+		// The copy target is made and sized on the game thread; its texture only once the render thread has run.
+		FRenderThreadHold Hold;
+		ExtensionOf(*Source).BeginRenderViewFamily(Family);
+		EXPECT_EQ(Source->GetFrameSize(), FIntPoint(12, 8));
+		EXPECT_EQ(Source->GetPixelFormat(), PF_Unknown);
+		FlushRenderingCommands();
+		EXPECT_EQ(Source->GetPixelFormat(), PF_FloatRGBA);
+	}
+	EXPECT_EQ(TextureOf(*Source)->GetFormat(), PF_FloatRGBA);
+}
+
+TEST_F(SceneSourceTest, CollectingGarbageKeepsTheCopyTargetWhileTheSourceLives)
+{
+	SpawnStillScene();
+	FSceneSource Source = MakeSceneSource();
+	Engine.Step();
+	const TWeakObjectPtr<UTextureRenderTarget2D> Target = CopyTargetOf(*Source);
+	ASSERT_TRUE(Target.IsValid());
+	const TRefCountPtr<FRHITexture> Texture = TextureOf(*Source);
+	ASSERT_TRUE(Texture.IsValid());
+
+	CollectGarbage();
+	ASSERT_TRUE(Target.IsValid());
+	EXPECT_EQ(TextureOf(*Source).GetReference(), Texture.GetReference());
+	// The copy goes on into it: the frames hold what the game draws.
+	const TArray<FCapturedVideoFrame> Frames = Capture(Source, 8);
+	ASSERT_GE(Frames.Num(), 1);
+	const FIntPoint Box(160, 90);
+	const FColor Drawn = DrawnPixels({Box})[0];
+	const FColor Recorded = PixelAt(Frames.Last().Pixels, 320, Box.X, Box.Y);
+	EXPECT_GT(int32(Drawn.R) + Drawn.G + Drawn.B, 60);
+	EXPECT_NEAR(Recorded.R, Drawn.R, 2);
+	EXPECT_NEAR(Recorded.G, Drawn.G, 2);
+	EXPECT_NEAR(Recorded.B, Drawn.B, 2);
+
+	// Once the source has gone, nothing holds the target.
+	Source.Reset();
+	CollectGarbage();
+	EXPECT_FALSE(Target.IsValid());
 }
 
 TEST(ViewportFrameSource, WithoutAnEngineNothingGathersItsExtension)

@@ -124,15 +124,21 @@ TEST_F(ViewportRecorderTest, PerformancePresetRecords720pAt30WithTheMainSubmix)
 	ASSERT_TRUE(Recorder->StartRecordingWithPreset(ERuntimeRecordingPreset::Performance, File, true));
 	EXPECT_EQ(Device->GetNumListeners(Device->GetMainSubmixObject()), 1);
 	EXPECT_TRUE(FVarivuvUvavoDuvevedeTestAccess::Listener(Recorder)->IsListening());
-	Step(60);
+	Step(30);
+	// A half-second hitch: the frames keep their capture times, so the file spans it.
+	GEngineLoop.SetFixedDeltaTime(0.5, true);
+	Step();
+	GEngineLoop.SetFixedDeltaTime(1.0 / 60.0, true);
+	Step(29);
 	Recorder->StopRecording_NativeAPI();
 	const FReadBackFile Read = ReadRecording(Utf8(File));
 	ASSERT_TRUE(Read.bHasVideo);
 	EXPECT_EQ(Read.Video.Width, 1280);
 	EXPECT_EQ(Read.Video.Height, 720);
 	EXPECT_TRUE(Read.bHasAudio);
-	// Timed by capture at 30 per second (not one frame per engine frame): about a second.
+	// Timed by capture at 30 per second (not one frame per engine frame): about a second of frames.
 	EXPECT_NEAR(double(Read.Video.Frames), 28.0, 4.0);
+	EXPECT_GT(Read.Video.Span, double(Read.Video.Frames) / 30.0 + 0.3);
 }
 
 TEST_F(ViewportRecorderTest, AnEmptyFileNameFollowsTheOutputPathRules)
@@ -165,13 +171,6 @@ TEST_F(ViewportRecorderTest, HeadMountedDisplayRecordsThePawnsCameraAtTheCallers
 	};
 	UCameraComponent* Camera = SpawnPlayerZero(true, true);
 	ASSERT_NE(Camera, nullptr);
-	// Camera recordings come with their own sources; without them this path has nothing to hand over to.
-	if (!Recorder->StartRecordingCamera(Camera, PathOf("probe.mp4"), 30, 320, 180, FRuntimeEncoderSettings(), false, false, false, 0.f,
-			false, nullptr, 100.f, ERenderChannel::Default, nullptr, FRuntimeSelectiveRenderingSettings()))
-	{
-		GTEST_SKIP() << "camera recordings are not part of this build";
-	}
-	Recorder->StopRecording_NativeAPI();
 
 	AddWidget();
 	for (const FCase& Case : {FCase{TEXT("Oculus|Quest 3"), true}, FCase{TEXT("Meta|OCULUS Rift S"), true}, FCase{TEXT("Valve|Index"), false}})
@@ -179,7 +178,8 @@ TEST_F(ViewportRecorderTest, HeadMountedDisplayRecordsThePawnsCameraAtTheCallers
 		FPlatformMisc::SetDeviceMakeAndModel(Case.Device);
 		const FString File = PathOf("hmd.mp4");
 		// Asks for the widgets and for postponed encoding; the camera path sets both aside.
-		ASSERT_TRUE(Recorder->StartRecording(File, 30, 640, 360, FRuntimeEncoderSettings(), true, false, false, false, 0.f, true, nullptr));
+		ASSERT_TRUE(Recorder->StartRecording(File, 30, 640, 360, FRuntimeEncoderSettings(), true, false, false, false, 0.f, true, nullptr))
+			<< Utf8(FString(Case.Device));
 		if (Case.bRecordsCamera)
 		{
 			// Not postponed: the file is written while the recording runs.

@@ -2,10 +2,13 @@
 // back buffer is kept, and what the frames hold.
 #include "DynamicRHI.h"
 #include "Framework/Application/SlateApplication.h"
+#include "PrivateAccess.h"
 #include "ViewportTestSupport.h"
 #include "ViewportWithUIFrameSource.h"
 
 #include <thread>
+
+ZORVA_PRIVATE_MEMBER(FViewportResizeDelegate, FSceneViewport, OnSceneViewportResizeDel, FOnSceneViewportResize);
 
 namespace
 {
@@ -179,17 +182,31 @@ TEST(ViewportWithUIFrameSource, StaysEmptyWithoutAGameEngine)
 	GEngine = GameEngine;
 }
 
-// Sources made and destroyed while the render thread presents: no back-buffer call reaches a destroyed source.
+// Sources made and destroyed while the render thread presents: each is unbound from Slate's back-buffer event by
+// the time its destructor returns, also when the render thread has not yet come to the removal, so no back-buffer
+// call reaches a destroyed source; nor does a later resize of the viewport.
 TEST_F(ViewportTest, SourcesComeAndGoWhileFramesArePresented)
 {
+	FSlateRenderer::FOnBackBufferReadyToPresent& BackBufferReady = FSlateApplication::Get().GetRenderer()->OnBackBufferReadyToPresent();
+	const FOnSceneViewportResize& Resized = SceneViewport().*Member(FViewportResizeDelegate());
 	TSharedRef<SWindow> Other = FSlateApplication::Get().AddWindow(MakeShared<SWindow>(FVector2D(64, 48)));
 	for (int32 I = 0; I < 200; ++I)
 	{
 		FUISource Source = MakeUISource(0, 0);
+		const FViewportWithUIFrameSource* Raw = Source.Get();
+		ASSERT_TRUE(BackBufferReady.IsBoundToObject(Raw));
+		ASSERT_TRUE(Resized.IsBound());
 		// Enqueues the presents and returns while the render thread runs them.
 		FSlateApplication::Get().Tick(1.f / 60.f);
 		if (I % 3 == 0) std::this_thread::yield();
-		Source.Reset();
+		{
+			// Every fourth source goes while the render thread is held up behind the presents.
+			TOptional<FRenderThreadHold> Hold;
+			if (I % 4 == 0) Hold.Emplace();
+			Source.Reset();
+			EXPECT_FALSE(BackBufferReady.IsBoundToObject(Raw)) << I;
+			EXPECT_FALSE(Resized.IsBound()) << I;
+		}
 		if (I % 10 == 0) Engine.Step();
 	}
 	FSlateApplication::Get().RequestDestroyWindow(Other);
