@@ -74,7 +74,7 @@ inline float LobePow(float X, float Y)
 	const uint32 ScaleBits = uint32(Whole + 127) << 23;
 	float Scale;
 	std::memcpy(&Scale, &ScaleBits, 4);
-	return (X > 0.0f) & (Raw > -24.0f) ? P * Scale : 0.0f;
+	return ((X > 0.0f) & (Raw > -24.0f)) ? P * Scale : 0.0f;
 }
 
 #if defined(__SSE2__)
@@ -264,7 +264,7 @@ void AccumulateLight(const FShadingLight& Light, int32 W, const float* __restric
 			const float Window = 1.0f - Fraction * Fraction;
 			// Inverse square in metres, windowed to zero at the radius.
 			const float Falloff = Window * Window / FMath::Max(Dist2 * 1e-4f, 0.01f);
-			Attenuation = (Dist < Radius) & (Dist > 0.0f) ? Falloff : 0.0f;
+			Attenuation = ((Dist < Radius) & (Dist > 0.0f)) ? Falloff : 0.0f;
 		}
 		const float NdotL = NX[X] * Lx + NY[X] * Ly + NZ[X] * Lz;
 		const float Hx = Lx + VX[X], Hy = Ly + VY[X], Hz = Lz + VZ[X];
