@@ -1,10 +1,13 @@
 # make test: installs what is missing, configures, builds and runs every test through CTest.
 # make demo: the same set-up, then runs the game program.
 # make tsan / make asan: the sanitizer builds, with their tests.
+# make fuzz-check: builds the fuzz targets and runs each over a copy of its corpus for a fixed number of inputs.
+# WERROR=ON (as CI sets it) fails any of these builds on a compiler warning in the project's own code.
 
 BUILD ?= build
 JOBS ?= $(shell nproc)
 CMAKE_FLAGS ?=
+WERROR ?= OFF
 
 DEBIAN_PACKAGES := build-essential cmake ninja-build python3 pkg-config \
 	libgtest-dev libgmock-dev libbenchmark-dev \
@@ -13,7 +16,7 @@ DEBIAN_PACKAGES := build-essential cmake ninja-build python3 pkg-config \
 # What only the benchmarks need (Mesa's software rasteriser, the scene renderer's peer).
 BENCH_PACKAGES := libosmesa6-dev
 
-.PHONY: test demo cycles deps configure build tsan asan bench fuzz clean
+.PHONY: test demo cycles deps configure build tsan asan bench fuzz fuzz-check clean
 
 deps:
 	@missing=""; \
@@ -32,7 +35,7 @@ deps:
 	fi
 
 configure: deps
-	cmake -S . -B $(BUILD) -G Ninja $(CMAKE_FLAGS)
+	cmake -S . -B $(BUILD) -G Ninja -DZORVA_WERROR=$(WERROR) $(CMAKE_FLAGS)
 
 build: configure
 	cmake --build $(BUILD) -j $(JOBS)
@@ -66,8 +69,22 @@ bench:
 FUZZERS := FuzzLineReader FuzzFileTypes FuzzContentRunner FuzzConfig FuzzDescriptor FuzzCommandLine FuzzPaths FuzzUtf FuzzEncoderInputs
 fuzz:
 	$(MAKE) deps DEBIAN_PACKAGES="$(DEBIAN_PACKAGES) clang"
-	CC=clang CXX=clang++ cmake -S . -B build-fuzz -G Ninja -DZORVA_FUZZ=ON -DZORVA_ASAN=ON -DCMAKE_BUILD_TYPE=RelWithDebInfo
+	CC=clang CXX=clang++ cmake -S . -B build-fuzz -G Ninja -DZORVA_FUZZ=ON -DZORVA_ASAN=ON -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+		-DZORVA_WERROR=$(WERROR)
 	cmake --build build-fuzz -j $(JOBS) --target $(FUZZERS)
+
+# Each target runs over a copy of its corpus (libFuzzer adds to the folder it is given) for FUZZ_RUNS generated
+# inputs from a fixed seed, so a failure repeats; a crash leaves its input as build-fuzz/<target>-crash-*.
+FUZZ_RUNS ?= 20000
+fuzz-check: fuzz
+	@corpora=$$(mktemp -d); trap 'rm -rf "$$corpora"' EXIT; \
+	for f in $(FUZZERS); do \
+		cp -r Fuzz/Corpus/$${f#Fuzz} "$$corpora/$$f" || exit 1; \
+		echo "$$f: $(FUZZ_RUNS) inputs"; \
+		build-fuzz/Fuzz/$$f -runs=$(FUZZ_RUNS) -seed=1 -print_final_stats=1 -artifact_prefix=build-fuzz/$$f- "$$corpora/$$f" \
+			> build-fuzz/$$f.log 2>&1 || { tail -n 60 build-fuzz/$$f.log; echo "$$f failed (whole log: build-fuzz/$$f.log)"; exit 1; }; \
+		grep -E '^stat::(number_of_executed_units|average_exec_per_sec)' build-fuzz/$$f.log; \
+	done
 
 clean:
 	rm -rf build build-tsan build-asan build-bench build-fuzz

@@ -3,7 +3,8 @@
 // half-float source (the grid's merge, a render pass of half floats), each from a source of the target's size and
 // from a 1280 x 720 one (the scaled draw of a render target recorded at a preset's size). Each time is printed as
 // a multiple of one memcpy of the target's bytes measured in the same run, by the clock and by the CPU time of the
-// whole process (the draw workers' too).
+// whole process (the draw workers' too). Clearing a target of each size and format is measured against the same
+// memcpy.
 #include "Modules/ModuleManager.h"
 #include "RHI.h"
 #include "RatioReporter.h"
@@ -101,6 +102,25 @@ void Draw(benchmark::State& State, FIntPoint Out, EPixelFormat TargetFormat, FIn
 	}
 }
 
+// A render pass that clears the whole target, as a frame source begins its frame.
+void Clear(benchmark::State& State, FIntPoint Out, EPixelFormat TargetFormat)
+{
+	FTextureRHIRef Target = RHICreateTexture(FRHITextureCreateDesc::Create2D(TEXT("Target"), Out, TargetFormat)
+		.SetFlags(TexCreate_RenderTargetable | TexCreate_ShaderResource).SetClearValue(FClearValueBinding(FLinearColor(0.25f, 0.5f, 0.75f, 1.f))));
+	FRHICommandListImmediate& RHICmdList = FRHICommandListExecutor::GetImmediateCommandList();
+	for (auto _ : State)
+	{
+		RHICmdList.BeginRenderPass(FRHIRenderPassInfo(Target, ERenderTargetActions::Clear_Store), TEXT("Clear"));
+		RHICmdList.EndRenderPass();
+		benchmark::ClobberMemory();
+	}
+}
+
+std::string ClearName(FIntPoint Out, EPixelFormat TargetFormat)
+{
+	return "Clear/" + std::to_string(Out.X) + "x" + std::to_string(Out.Y) + "/" + TCHAR_TO_UTF8(GetPixelFormatString(TargetFormat));
+}
+
 // Each draw runs on the calling thread and the draw workers: its CPU time is the whole process's.
 void Register(const std::string& Name, FIntPoint Out, EPixelFormat TargetFormat, FIntPoint In, EPixelFormat Format, bool bBilinear, bool bSRGB)
 {
@@ -118,6 +138,11 @@ int main(int argc, char** argv)
 		for (const int32 Bytes : {4, 8})
 		{
 			benchmark::RegisterBenchmark(CopyName(Out, Bytes).c_str(), Memcpy, Out, Bytes)->Unit(benchmark::kMicrosecond)->MinTime(0.3)
+				->UseRealTime()->MeasureProcessCPUTime();
+		}
+		for (const EPixelFormat TargetFormat : {PF_B8G8R8A8, PF_FloatRGBA})
+		{
+			benchmark::RegisterBenchmark(ClearName(Out, TargetFormat).c_str(), Clear, Out, TargetFormat)->Unit(benchmark::kMicrosecond)->MinTime(0.3)
 				->UseRealTime()->MeasureProcessCPUTime();
 		}
 		for (const FIntPoint In : SourcesFor(Out))
@@ -162,6 +187,18 @@ int main(int argc, char** argv)
 		}
 	}
 	std::printf("%s\n", bAllWithin ? "Every draw within 4 memcpys." : "Some draws take more than 4 memcpys.");
+	std::printf("\nClearing a render target, as multiples of one memcpy of its bytes (CPU of every thread in brackets):\n");
+	for (const FIntPoint Out : Outputs)
+	{
+		for (const EPixelFormat TargetFormat : {PF_B8G8R8A8, PF_FloatRGBA})
+		{
+			const std::string Peer = CopyName(Out, GetPixelFormatBytes(TargetFormat)), Cleared = ClearName(Out, TargetFormat);
+			const double Copy = Reporter.FunctionTimes[Peer], CopyCPU = Reporter.FunctionCPUTimes[Peer];
+			if (Copy <= 0 || CopyCPU <= 0 || Reporter.FunctionTimes[Cleared] <= 0) continue;
+			std::printf("  %4dx%-4d %-13s %6.2fx (%6.2fx)\n", Out.X, Out.Y, TCHAR_TO_UTF8(GetPixelFormatString(TargetFormat)),
+				Reporter.FunctionTimes[Cleared] / Copy, Reporter.FunctionCPUTimes[Cleared] / CopyCPU);
+		}
+	}
 	benchmark::Shutdown();
 	return 0;
 }

@@ -2,6 +2,7 @@
 // memcpy of the frame's bytes measured in the same run: at 1920 x 1080 for a PF_B8G8R8A8 source of the frame's
 // size through FScreenPS and for a PF_FloatRGBA source through FScreenPSsRGBSource; and for the demo level's
 // 1280 x 720 half-float render target scaled to every preset's size, as a render-target recording captures it.
+// The copy into the read-back is also measured alone at every preset's size, against the same memcpy.
 // Times are by the clock and, in brackets, the CPU time of the whole process (the draw workers' too).
 #include "Modules/ModuleManager.h"
 #include "RHI.h"
@@ -65,6 +66,22 @@ void Resolve(benchmark::State& State, EPixelFormat SourceFormat, FIntPoint Sourc
 	}
 }
 
+// The copy into the read-back alone, of a PF_B8G8R8A8 frame of Size, as the grabber enqueues it each frame.
+void ReadbackCopy(benchmark::State& State, FIntPoint Size)
+{
+	FTextureRHIRef Source = MakeSource(PF_B8G8R8A8, Size);
+	FRHIGPUTextureReadback Readback(FName(TEXT("Benchmark")));
+	FRHICommandListImmediate& RHICmdList = FRHICommandListExecutor::GetImmediateCommandList();
+	for (auto _ : State)
+	{
+		Readback.EnqueueCopy(RHICmdList, Source, FIntVector(0, 0, 0), 0, FIntVector(Size.X, Size.Y, 1));
+		int32 Pitch = 0;
+		benchmark::DoNotOptimize(Readback.Lock(Pitch));
+		Readback.Unlock();
+		benchmark::ClobberMemory();
+	}
+}
+
 std::string SizeName(const char* What, FIntPoint Size) { return std::string(What) + "/" + std::to_string(Size.X) + "x" + std::to_string(Size.Y); }
 
 template <typename... ArgsType>
@@ -86,6 +103,7 @@ int main(int argc, char** argv)
 	{
 		if (Preset != Frame) Register(SizeName("Memcpy", Preset), FrameMemcpy, Preset);
 		Register(SizeName("ResolveRenderTarget", Preset), Resolve, PF_FloatRGBA, RenderTargetSize, Preset, false);
+		Register(SizeName("ReadbackCopy", Preset), ReadbackCopy, Preset);
 	}
 	benchmark::Initialize(&argc, argv);
 	FRatioReporter Reporter;
@@ -106,6 +124,11 @@ int main(int argc, char** argv)
 	{
 		std::printf("  1280x720 PF_FloatRGBA render target scaled to %4dx%-4d: %s\n", Preset.X, Preset.Y,
 			Ratio(SizeName("ResolveRenderTarget", Preset), SizeName("Memcpy", Preset)).c_str());
+	}
+	std::printf("\nThe copy into the read-back alone, PF_B8G8R8A8, against one memcpy of its bytes:\n");
+	for (const FIntPoint Preset : PresetSizes)
+	{
+		std::printf("  %4dx%-4d: %s\n", Preset.X, Preset.Y, Ratio(SizeName("ReadbackCopy", Preset), SizeName("Memcpy", Preset)).c_str());
 	}
 	benchmark::Shutdown();
 	return 0;

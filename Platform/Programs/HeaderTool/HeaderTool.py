@@ -134,7 +134,7 @@ def cpp_string(s):
     return 'TEXT("%s")' % s.replace("\\", "\\\\").replace('"', '\\"')
 
 
-def spec_list(keys):
+def specifier_list(keys):
     return "{" + ", ".join(cpp_string(k) for k in keys) + "}"
 
 
@@ -642,7 +642,7 @@ class Generator:
         align = "alignof(%s)" % parms if parms else "1"
         return ("\t\tUE::Reflection::ConstructFunction(Class, TEXT(\"%s\"), {%s, %s, &%s::exec%s, %s, %s, {%s}, %s, %s});"
                 % (self.package, cpp_string(f.name), self.function_flags(f), rec.name, f.name, size, align,
-                   ", ".join(params), spec_list(f.keys), meta_list(f.meta)))
+                   ", ".join(params), specifier_list(f.keys), meta_list(f.meta)))
 
     def delegate_build(self, d, owner_expr):
         parms = "Z_Params_Delegate_%s" % d.name
@@ -692,7 +692,7 @@ class Generator:
             names += (", " if names else "") + "{%s, %d}" % (cpp_string(max_name), max_value)
             out.append("template <> UEnum* StaticEnum<%s>()\n{\n\tstatic UEnum* Enum = UE::Reflection::ConstructEnum({TEXT(\"%s\"), %s, %s, UEnum::ECppForm::%s, int32(sizeof(%s)), {%s}, %s});\n\treturn Enum;\n}\n"
                        % (e.name, self.package, cpp_string(e.name), cpp_string(e.name),
-                          "EnumClass" if e.is_class else "Regular", e.name, names, spec_list(e.keys)))
+                          "EnumClass" if e.is_class else "Regular", e.name, names, specifier_list(e.keys)))
             enums.append("&StaticEnum<%s>" % e.name)
 
         for d in self.delegates:
@@ -708,12 +708,12 @@ class Generator:
                 for p in rec.props:
                     build.append("\t\tStruct->AddProperty(UE::Reflection::Describe(%s, %s, %s, %s));" % (
                         self.property_expr(p.cpp_type, p.name, "STRUCT_OFFSET(%s, %s)" % (rec.name, p.name), self.member_flags(p), p.keys, rec.name),
-                        cpp_string(p.cpp_type), spec_list(p.keys), meta_list(p.meta)))
+                        cpp_string(p.cpp_type), specifier_list(p.keys), meta_list(p.meta)))
                 out.append("struct Z_Construct_UScriptStruct_%s_Statics\n{\n\tstatic void Build(UScriptStruct* Struct)\n\t{\n%s\n\t}\n};\n"
                            % (rec.name, "\n".join(build) if build else "\t\t(void)Struct;"))
                 super_expr = "[]() -> UScriptStruct* { return %s::StaticStruct(); }" % rec.base if rec.base else "nullptr"
                 out.append("UScriptStruct* %s::StaticStruct()\n{\n\tstatic UScriptStruct* Struct = UE::Reflection::ConstructStruct({TEXT(\"%s\"), %s, %s, FPropertyValueOps::Make<%s>(), &Z_Construct_UScriptStruct_%s_Statics::Build, %s});\n\treturn Struct;\n}\n"
-                           % (rec.name, self.package, cpp_string(strip_prefix(rec.name)), super_expr, rec.name, rec.name, spec_list(rec.keys)))
+                           % (rec.name, self.package, cpp_string(strip_prefix(rec.name)), super_expr, rec.name, rec.name, specifier_list(rec.keys)))
                 structs.append("&%s::StaticStruct" % rec.name)
                 continue
 
@@ -727,7 +727,7 @@ class Generator:
             for p in rec.props:
                 build.append("\t\tClass->AddProperty(UE::Reflection::Describe(%s, %s, %s, %s));" % (
                     self.property_expr(p.cpp_type, p.name, "STRUCT_OFFSET(%s, %s)" % (rec.name, p.name), self.member_flags(p), p.keys, rec.name),
-                    cpp_string(p.cpp_type), spec_list(p.keys), meta_list(p.meta)))
+                    cpp_string(p.cpp_type), specifier_list(p.keys), meta_list(p.meta)))
             for d in self.delegates:
                 if d.owner == rec.name:
                     build.append("\t\t%s;" % self.delegate_build(d, "Class"))
@@ -752,7 +752,7 @@ class Generator:
                     (rec.name, "InitializerConstruct" if rec.has_initializer_ctor else "DefaultConstruct", rec.name))
             out.append("UClass* %s::StaticClass()\n{\n\tstatic UClass* Class = UE::Reflection::ConstructClass({TEXT(\"%s\"), %s, &%s::StaticClass, EClassFlags(%s), %s, int32(sizeof(%s)), int32(alignof(%s)), %s, &Z_Construct_UClass_%s_Statics::Build, %s, %s});\n\treturn Class;\n}\n"
                        % (rec.name, self.package, cpp_string(strip_prefix(rec.name)), rec.base, " | ".join(flags), config,
-                          rec.name, rec.name, ctor, rec.name, spec_list(rec.keys), meta_list(rec.meta)))
+                          rec.name, rec.name, ctor, rec.name, specifier_list(rec.keys), meta_list(rec.meta)))
             classes.append("&%s::StaticClass" % rec.name)
 
         out.append("static UE::Reflection::FRegisterCompiledInInfo Z_CompiledInDefer_%s(TEXT(\"%s\"), {%s}, {%s}, {%s}, {%s});"

@@ -6,6 +6,7 @@
 #include "Misc/Paths.h"
 #include "UObject/ReflectedCall.h"
 #include "TestFolders.h"
+#include "TestProcesses.h"
 
 #include "Windows/AllowWindowsPlatformTypes.h"
 #include <DialogHost.h>
@@ -14,12 +15,10 @@
 
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <memory>
 #include <sstream>
-#include <thread>
 #include <unistd.h>
 
 namespace
@@ -62,21 +61,21 @@ protected:
 		Scratch.reset();
 	}
 
-	// The lines the opener wrote, waiting a little for a started opener to finish.
-	std::string OpenedLines(int32 ExpectedLines) const
+	// The lines the openers wrote, once every opener started has ended.
+	std::string OpenedLines() const
 	{
-		for (int32 Attempt = 0; Attempt < 500; ++Attempt)
-		{
-			std::ifstream In(Log);
-			std::stringstream Text;
-			Text << In.rdbuf();
-			const std::string Lines = Text.str();
-			if (std::count(Lines.begin(), Lines.end(), '\n') >= ExpectedLines) return Lines;
-			std::this_thread::sleep_for(std::chrono::milliseconds(10));
-		}
-		return std::string();
+		EXPECT_TRUE(WaitForChildProcessesToExit());
+		std::ifstream In(Log);
+		std::stringstream Text;
+		Text << In.rdbuf();
+		return Text.str();
 	}
-	bool LogExists() const { return std::filesystem::exists(Log); }
+	// Whether any opener ran, once every opener started has ended.
+	bool LogExists() const
+	{
+		EXPECT_TRUE(WaitForChildProcessesToExit());
+		return std::filesystem::exists(Log);
+	}
 
 	static bool Open(const FString& Path)
 	{
@@ -172,7 +171,7 @@ TEST_F(FolderOpening, ExistingFolderIsHandedToTheExplorerAsOneArgument)
 	const std::string Folder = Root + "/Take 'one' & $HOME";
 	std::filesystem::create_directory(Folder);
 	ASSERT_TRUE(Open(FString(Folder.c_str())));
-	EXPECT_EQ(OpenedLines(1), "1:" + Folder + "\n");
+	EXPECT_EQ(OpenedLines(), "1:" + Folder + "\n");
 }
 
 TEST_F(FolderOpening, RelativePathIsTakenBelowTheExecutablesFolder)
@@ -181,7 +180,7 @@ TEST_F(FolderOpening, RelativePathIsTakenBelowTheExecutablesFolder)
 	const FString Full = FString(FPlatformProcess::BaseDir()) + Name;
 	std::filesystem::create_directory(Full.ToUtf8());
 	ASSERT_TRUE(Open(Name + TEXT("/sub/..")));
-	EXPECT_EQ(OpenedLines(1), "1:" + Full.ToUtf8() + "\n");
+	EXPECT_EQ(OpenedLines(), "1:" + Full.ToUtf8() + "\n");
 	std::filesystem::remove_all(Full.ToUtf8());
 }
 
@@ -193,8 +192,6 @@ TEST_F(FolderOpening, EmptyMissingOrFilePathOpensNothing)
 	EXPECT_FALSE(Open(FString(File.c_str())));
 	EXPECT_FALSE(Open(FString((Root + "/missing").c_str())));
 	EXPECT_FALSE(UZorvacastFileDialog::OpenFolder(FString(File.c_str())));
-	// Give a wrongly started opener the time to show itself.
-	std::this_thread::sleep_for(std::chrono::milliseconds(50));
 	EXPECT_FALSE(LogExists());
 }
 

@@ -32,6 +32,7 @@ FAudioDevice::FAudioDevice(const FAudioPlatformSettings& InSettings) : PlatformS
 		std::lock_guard<std::mutex> Lock(Mutex);
 		FindOrAddMixerSubmix(MainSubmix);
 	}
+	RealTimeStart = FPlatformTime::Seconds();
 	RenderThread = std::thread([this] { RenderThreadMain(); });
 }
 
@@ -191,6 +192,11 @@ void FAudioDevice::SetManualRendering(bool bManual)
 		std::lock_guard<std::mutex> Lock(Mutex);
 		bManualRendering = bManual;
 		PendingManualBuffers = 0;
+		if (!bManual)
+		{
+			RealTimeStart = FPlatformTime::Seconds();
+			RealTimeBuffers = 0;
+		}
 	}
 	Wake.notify_all();
 }
@@ -218,8 +224,6 @@ void FAudioDevice::RenderThreadMain()
 	const std::string Name = "AudioMixerRender";
 	pthread_setname_np(pthread_self(), Name.c_str());
 	// Real time: buffer k is delivered once its last frame's time has passed.
-	double StartTime = FPlatformTime::Seconds();
-	int64 RealTimeBuffers = 0;
 	std::unique_lock<std::mutex> Lock(Mutex);
 	while (!bQuit)
 	{
@@ -237,18 +241,16 @@ void FAudioDevice::RenderThreadMain()
 			{
 				Wake.wait(Lock);
 			}
-			StartTime = FPlatformTime::Seconds();
-			RealTimeBuffers = 0;
 			continue;
 		}
 		const double BufferSeconds = double(PlatformSettings.CallbackBufferFrameSize) / PlatformSettings.SampleRate;
 		const double Now = FPlatformTime::Seconds();
-		const double Due = StartTime + double(RealTimeBuffers + 1) * BufferSeconds;
+		const double Due = RealTimeStart + double(RealTimeBuffers + 1) * BufferSeconds;
 		// A clock that jumps (a test clock set anew, a long stall) starts the schedule again instead of
 		// rendering a burst of catch-up buffers.
-		if (Now < StartTime - 0.5 || Now - Due > 2.0)
+		if (Now < RealTimeStart - 0.5 || Now - Due > 2.0)
 		{
-			StartTime = Now;
+			RealTimeStart = Now;
 			RealTimeBuffers = 0;
 			continue;
 		}

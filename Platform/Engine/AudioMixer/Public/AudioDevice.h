@@ -62,7 +62,8 @@ public:
 	int32 GetNumActiveSources() const;
 
 	// Test seams.
-	// Switches between real time and manual rendering; manual rendering renders nothing by itself.
+	// Switches between real time and manual rendering; manual rendering renders nothing by itself. Real time
+	// starts its schedule at the switch: buffer k is due k buffers' time after it.
 	void SetManualRendering(bool bManual);
 	// Manual rendering: renders Count buffers on the audio render thread and returns when they are delivered.
 	void RenderBuffers(int32 Count);
@@ -98,6 +99,9 @@ private:
 	double AudioClock = 0;
 	bool bManualRendering = false;
 	int32 PendingManualBuffers = 0;
+	// The real-time schedule: when it started and how many buffers it has rendered since.
+	double RealTimeStart = 0;
+	int64 RealTimeBuffers = 0;
 	bool bQuit = false;
 	// Published after each delivered buffer; RenderBuffers waits on it.
 	std::atomic<int64> NumBuffersRendered{0};

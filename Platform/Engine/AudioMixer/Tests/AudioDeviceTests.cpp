@@ -1,5 +1,5 @@
 #include "AudioDevice.h"
-#include "HAL/PlatformProcess.h"
+#include "HAL/PlatformTime.h"
 #include "Sound/SoundSubmix.h"
 #include "ToneSource.h"
 #include "UObject/Package.h"
@@ -7,7 +7,9 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cmath>
+#include <condition_variable>
 #include <mutex>
 
 namespace
@@ -28,8 +30,21 @@ public:
 		float Peak = 0;
 		for (int32 I = 0; I < NumSamples; ++I) Peak = FMath::Max(Peak, std::fabs(AudioData[I]));
 		Peaks.Add(Peak);
+		Arrived.notify_all();
+	}
+	// Waits until Count buffers have come; false when they have not within a generous bound.
+	bool WaitForBuffers(int32 Count)
+	{
+		std::unique_lock<std::mutex> Lock(Mutex);
+		return Arrived.wait_for(Lock, std::chrono::seconds(20), [&] { return Sizes.Num() >= Count; });
+	}
+	int32 NumBuffers()
+	{
+		std::lock_guard<std::mutex> Lock(Mutex);
+		return Sizes.Num();
 	}
 	std::mutex Mutex;
+	std::condition_variable Arrived;
 	TArray<const USoundSubmix*> Owners;
 	TArray<int32> Sizes;
 	TArray<double> Clocks;
@@ -148,22 +163,19 @@ TEST_F(AudioDeviceTest, RealTimeRenderingFollowsTheDrivenClock)
 	auto Listener = MakeShared<FCollectingListener>();
 	Device->RegisterSubmixBufferListener(Listener, *Device->GetMainSubmixObject());
 	FPlatformTime::DriveClock(100.0);
+	// The schedule starts at the switch, at the clock's 100.0.
 	Device->SetManualRendering(false);
-	// The schedule starts when the render thread picks the switch up, at the clock's 100.0.
-	FPlatformProcess::Sleep(0.02f);
-	// Ten buffers' worth of time, in steps of a video frame.
+	// Fifteen steps of a video frame (ten twelfths of a buffer), half a step off the buffers' edges: after each,
+	// every buffer due by then comes, and none that is not due yet.
 	const double Buffer = 1024.0 / 48000.0;
-	for (int32 Step = 0; Step < 60 && Device->GetNumBuffersRendered() < 10; ++Step)
+	FPlatformTime::AdvanceClock(Buffer / 24.0);
+	for (int32 Step = 1; Step <= 15; ++Step)
 	{
 		FPlatformTime::AdvanceClock(Buffer * 10.0 / 12.0);
-		for (int32 Wait = 0; Wait < 200 && FPlatformTime::Seconds() - 100.0 >= Buffer * double(Device->GetNumBuffersRendered() + 1); ++Wait)
-		{
-			FPlatformProcess::Sleep(0.001f);
-		}
+		const int32 Due = (20 * Step + 1) / 24;
+		EXPECT_TRUE(Listener->WaitForBuffers(Due)) << "step " << Step;
+		EXPECT_EQ(Listener->NumBuffers(), Due) << "step " << Step;
 	}
-	const int64 Rendered = Device->GetNumBuffersRendered();
-	EXPECT_GE(Rendered, 10);
-	EXPECT_LE(Rendered, 11);
 	Device->SetManualRendering(true);
 	FPlatformTime::ReleaseClock();
 }

@@ -230,7 +230,7 @@ FString FPaths::ConvertRelativePathToFull(const FString& BasePath, const FString
 	}
 	NormalizeFilename(FullyPathed);
 	CollapseRelativeDirectories(FullyPathed);
-	if (FullyPathed.IsEmpty()) FullyPathed = TEXT("/");
+	if (FullyPathed.IsEmpty()) return FString(TEXT("/"));
 	return FullyPathed;
 }
 

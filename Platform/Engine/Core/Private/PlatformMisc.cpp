@@ -6,6 +6,10 @@
 #include <mutex>
 #include <sys/statvfs.h>
 
+#if defined(__x86_64__)
+#include <cpuid.h>
+#endif
+
 namespace
 {
 std::mutex GDeviceMutex;
@@ -23,6 +27,26 @@ FString CpuInfoValue(const FString& CpuInfo, const TCHAR* Key)
 	return FString();
 }
 } // namespace
+
+bool FPlatformMisc::HasF16CInstructionSet()
+{
+#if defined(__x86_64__)
+	// Asked of CPUID directly: not every compiler's __builtin_cpu_supports knows "f16c". Leaf 1 ECX: bit 27 the
+	// system's XSAVE, 28 AVX, 29 F16C; XCR0 bits 1 and 2 say the system saves the XMM and YMM registers.
+	static const bool bHas = [] {
+		unsigned int A = 0, B = 0, C = 0, D = 0;
+		if (!__get_cpuid(1, &A, &B, &C, &D)) return false;
+		constexpr unsigned int Needed = (1u << 27) | (1u << 28) | (1u << 29);
+		if ((C & Needed) != Needed) return false;
+		unsigned int Low = 0, High = 0;
+		__asm__("xgetbv" : "=a"(Low), "=d"(High) : "c"(0));
+		return (Low & 0x6u) == 0x6u;
+	}();
+	return bHas;
+#else
+	return false;
+#endif
+}
 
 FString FPlatformMisc::GetDeviceMakeAndModel()
 {

@@ -100,9 +100,11 @@ TEST(FPlatformTime, DrivenClockReturnsExactlyWhatTestsSet)
 	FPlatformTime::AdvanceClock(0.5);
 	EXPECT_EQ(FPlatformTime::Seconds(), 100.5);
 	FPlatformTime::ReleaseClock();
+	// Released, the clock runs again: a later reading differs (a driven clock would repeat 100.5 forever).
 	const double Real = FPlatformTime::Seconds();
-	FPlatformProcess::Sleep(0.001f);
-	EXPECT_GT(FPlatformTime::Seconds(), Real);
+	double Later = Real;
+	for (int32 Reading = 0; Reading < 1000000 && Later == Real; ++Reading) Later = FPlatformTime::Seconds();
+	EXPECT_GT(Later, Real);
 }
 
 TEST(FPlatformProcess, DllDirectoriesAreAStack)

@@ -1,10 +1,10 @@
 #include "PixelFormat.h"
+#include "HAL/PlatformMisc.h"
 
 #include <cmath>
 #include <cstring>
 
 #if defined(__x86_64__)
-#include <cpuid.h>
 #include <immintrin.h>
 #endif
 
@@ -37,16 +37,6 @@ namespace
 // texel takes a call into the compiler's soft-float helpers.
 __attribute__((target("f16c"))) uint16 FromFloatF16C(float Value) { return uint16(_cvtss_sh(Value, _MM_FROUND_TO_NEAREST_INT)); }
 __attribute__((target("f16c"))) float ToFloatF16C(uint16 Bits) { return _cvtsh_ss(Bits); }
-
-// CPUID leaf 1, ECX bit 29 (asked directly: not every compiler knows the feature's name).
-bool HasF16C()
-{
-	static const bool bHas = [] {
-		unsigned int A = 0, B = 0, C = 0, D = 0;
-		return __get_cpuid(1, &A, &B, &C, &D) && (C & (1u << 29)) != 0;
-	}();
-	return bHas;
-}
 #endif
 
 #if !defined(__FLT16_MANT_DIG__)
@@ -120,7 +110,7 @@ float ToFloatBits(uint16 Half)
 uint16 FFloat16::FromFloat(float Value)
 {
 #if defined(__x86_64__)
-	if (HasF16C()) return FromFloatF16C(Value);
+	if (FPlatformMisc::HasF16CInstructionSet()) return FromFloatF16C(Value);
 #endif
 #if defined(__FLT16_MANT_DIG__)
 	const _Float16 Half = static_cast<_Float16>(Value);
@@ -135,7 +125,7 @@ uint16 FFloat16::FromFloat(float Value)
 float FFloat16::ToFloat(uint16 Bits)
 {
 #if defined(__x86_64__)
-	if (HasF16C()) return ToFloatF16C(Bits);
+	if (FPlatformMisc::HasF16CInstructionSet()) return ToFloatF16C(Bits);
 #endif
 #if defined(__FLT16_MANT_DIG__)
 	_Float16 Half;
@@ -227,7 +217,7 @@ void WriteTexelRow(EPixelFormat Format, const FLinearColor* Colors, int32 Count,
 {
 	static_assert(sizeof(FLinearColor) == 4 * sizeof(float), "rows of FLinearColor are rows of floats");
 #if defined(__x86_64__)
-	if (Format == PF_FloatRGBA && HasF16C())
+	if (Format == PF_FloatRGBA && FPlatformMisc::HasF16CInstructionSet())
 	{
 		HalfRowF16C(Colors, Count, Texels);
 		return;

@@ -1,5 +1,6 @@
 // The immediate command list of the CPU RHI: passes, state, transitions, copies and textured rectangles.
 #include "RHI.h"
+#include "RHIDrawWorkers.h"
 #include "TexturedRectRasterizer.h"
 
 #include <cmath>
@@ -7,15 +8,24 @@
 
 namespace
 {
+
 void FillTexture(FRHITexture* Texture, const FLinearColor& Color)
 {
 	const int32 Bytes = GetPixelFormatBytes(Texture->GetFormat());
 	if (Bytes == 0 || Texture->GetDataSize() == 0) return;
 	uint8* Data = Texture->GetData();
 	const int64 Size = Texture->GetDataSize();
+	const int64 RowBytes = FMath::Clamp(Texture->GetRowBytes(), int64(Bytes), Size);
 	WriteTexel(Texture->GetFormat(), Color, Data);
-	// The filled part doubles with each copy: a clear costs about one pass over the texture.
-	for (int64 Filled = Bytes; Filled < Size; Filled *= 2) std::memcpy(Data + Filled, Data, size_t(FMath::Min(Filled, Size - Filled)));
+	// The first row filled by doubling copies, then copied into every other row: a clear costs about one pass over
+	// the texture, shared out over the draw workers when the texture is as large as a copy worth splitting.
+	for (int64 Filled = Bytes; Filled < RowBytes; Filled *= 2) std::memcpy(Data + Filled, Data, size_t(FMath::Min(Filled, RowBytes - Filled)));
+	const int64 Rows = Size / RowBytes;
+	const int32 MinRows = Size < RHIDrawWorkers::ParallelCopyBytes ? int32(Rows) : int32(FMath::Max<int64>(1, RHIDrawWorkers::CopyShareBytes / RowBytes));
+	RHIDrawWorkers::ParallelRanges(int32(Rows - 1), MinRows, [Data, RowBytes](int32 Begin, int32 End) {
+		for (int64 Row = int64(Begin) + 1; Row <= End; ++Row) std::memcpy(Data + Row * RowBytes, Data, size_t(RowBytes));
+	});
+	if (const int64 Tail = Size - Rows * RowBytes) std::memcpy(Data + Rows * RowBytes, Data, size_t(Tail));
 }
 } // namespace
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <condition_variable>
+#include <cstring>
 #include <mutex>
 #include <pthread.h>
 #include <thread>
@@ -142,4 +143,24 @@ void RHIDrawWorkers::ParallelRanges(int32 Count, int32 MinPerShare, const std::f
 		return;
 	}
 	Pool.Run(Job);
+}
+
+void RHIDrawWorkers::Copy(void* Dest, const void* Source, int64 Bytes)
+{
+	if (Bytes <= 0) return;
+	if (Bytes < ParallelCopyBytes)
+	{
+		std::memcpy(Dest, Source, size_t(Bytes));
+		return;
+	}
+	// Shares of whole 64 KB blocks, the last one taking the remainder.
+	constexpr int64 Block = int64(64) << 10;
+	const int64 Blocks = (Bytes + Block - 1) / Block;
+	uint8* D = static_cast<uint8*>(Dest);
+	const uint8* S = static_cast<const uint8*>(Source);
+	ParallelRanges(int32(Blocks), int32(CopyShareBytes / Block), [=](int32 Begin, int32 End) {
+		const int64 From = Begin * Block;
+		const int64 To = FMath::Min(int64(End) * Block, Bytes);
+		std::memcpy(D + From, S + From, size_t(To - From));
+	});
 }

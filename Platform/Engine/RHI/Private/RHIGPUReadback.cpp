@@ -1,4 +1,5 @@
 #include "RHI.h"
+#include "RHIDrawWorkers.h"
 
 #include <cstring>
 #include <limits>
@@ -44,15 +45,20 @@ void FRHIGPUTextureReadback::EnqueueCopy(FRHICommandList& RHICmdList, FRHITextur
 	{
 		if (RowBytes == CopyRowBytes && Width == Extent.X)
 		{
-			std::memcpy(Dst, Src, size_t(CopyRowBytes * Height));
+			RHIDrawWorkers::Copy(Dst, Src, CopyRowBytes * Height);
 		}
 		else
 		{
-			for (int32 Row = 0; Row < Height; ++Row)
-			{
-				std::memcpy(Dst + Row * RowBytes, Src + int64(Row) * Source->GetRowBytes(), size_t(CopyRowBytes));
-				std::memset(Dst + Row * RowBytes + CopyRowBytes, PaddingByte, size_t(RowBytes - CopyRowBytes));
-			}
+			const int64 SourceRowBytes = Source->GetRowBytes();
+			const bool bSplit = CopyRowBytes * Height >= RHIDrawWorkers::ParallelCopyBytes;
+			const int32 MinRows = bSplit ? int32(FMath::Max<int64>(1, RHIDrawWorkers::CopyShareBytes / RowBytes)) : Height;
+			RHIDrawWorkers::ParallelRanges(Height, MinRows, [=](int32 Begin, int32 End) {
+				for (int64 Row = Begin; Row < End; ++Row)
+				{
+					std::memcpy(Dst + Row * RowBytes, Src + Row * SourceRowBytes, size_t(CopyRowBytes));
+					std::memset(Dst + Row * RowBytes + CopyRowBytes, PaddingByte, size_t(RowBytes - CopyRowBytes));
+				}
+			});
 		}
 		if (BufferHeight > Height) std::memset(Dst + Height * RowBytes, PaddingByte, size_t((BufferHeight - Height) * RowBytes));
 	}

@@ -6,6 +6,7 @@
 // at a time.
 #include "TexturedRectRasterizer.h"
 
+#include "HAL/PlatformMisc.h"
 #include "RHICommandList.h"
 #include "RHIDrawWorkers.h"
 
@@ -232,7 +233,7 @@ bool HasFilterInstructions()
 {
 	static const bool bHas = [] {
 		__builtin_cpu_init();
-		return __builtin_cpu_supports("sse4.1") && __builtin_cpu_supports("f16c");
+		return __builtin_cpu_supports("sse4.1") && FPlatformMisc::HasF16CInstructionSet();
 	}();
 	return bHas;
 }

@@ -334,3 +334,74 @@ TEST_F(RHITest, TextureBeyondWhatTheDeviceHoldsIsMadeEmpty)
 	FTextureRHIRef Fits = MakeTexture(FIntPoint(8192, 4320), PF_B8G8R8A8);
 	EXPECT_EQ(Fits->GetDataSize(), int64(8192) * 4320 * 4);
 }
+
+// Every texel of a clear carries the clear colour, from a texture of a few texels to ones large enough that the
+// rows are shared out; what was there before must not show through anywhere.
+TEST_F(RHITest, ClearsReachEveryTexelAtEverySize)
+{
+	struct FCase
+	{
+		FIntPoint Extent;
+		EPixelFormat Format;
+		bool bRenderPass;
+	};
+	const FCase Cases[] = {{FIntPoint(1, 1), PF_FloatRGBA, true}, {FIntPoint(5, 3), PF_B8G8R8A8, false}, {FIntPoint(1920, 1080), PF_FloatRGBA, true},
+		{FIntPoint(2049, 1031), PF_R8G8B8A8, false}, {FIntPoint(3840, 2160), PF_B8G8R8A8, true}};
+	const FLinearColor Colour(0.25f, 0.5f, 0.75f, 1.f);
+	for (const FCase& Case : Cases)
+	{
+		FTextureRHIRef Target = RHICreateTexture(FRHITextureCreateDesc::Create2D(TEXT("Cleared"), Case.Extent, Case.Format)
+			.SetFlags(TexCreate_RenderTargetable | TexCreate_ShaderResource).SetClearValue(FClearValueBinding(Colour)));
+		std::memset(Target->GetData(), 0x5A, size_t(Target->GetDataSize()));
+		if (Case.bRenderPass)
+		{
+			RHICmdList.BeginRenderPass(FRHIRenderPassInfo(Target, ERenderTargetActions::Clear_Store), TEXT("Clear"));
+			RHICmdList.EndRenderPass();
+		}
+		else
+		{
+			RHICmdList.ClearRenderTarget(Target, Colour);
+		}
+		uint8 Texel[8];
+		WriteTexel(Case.Format, Colour, Texel);
+		const int32 Bytes = GetPixelFormatBytes(Case.Format);
+		int64 Wrong = 0;
+		for (int64 Offset = 0; Offset < Target->GetDataSize(); Offset += Bytes) Wrong += std::memcmp(Target->GetData() + Offset, Texel, size_t(Bytes)) != 0;
+		EXPECT_EQ(Wrong, 0) << Case.Extent.X << " x " << Case.Extent.Y << " " << TCHAR_TO_UTF8(GetPixelFormatString(Case.Format));
+	}
+}
+
+// A read-back of a frame large enough that its copy is shared out holds every row, tightly packed or padded.
+TEST_F(RHITest, LargeReadbacksHoldEveryRowInEveryLayout)
+{
+	const FIntPoint Extent(3840, 2161);
+	FTextureRHIRef Source = MakeTexture(Extent, PF_B8G8R8A8);
+	for (int64 I = 0; I < Source->GetDataSize(); ++I) Source->GetData()[I] = uint8((I * 7) ^ (I >> 13));
+	struct FLayout
+	{
+		int32 Alignment, Extra, HeightAlignment;
+	};
+	for (const FLayout Layout : {FLayout{1, 0, 1}, FLayout{256, 0, 16}, FLayout{1, 5, 1}})
+	{
+		FRHICPUDevice::SetReadbackLayout(Layout.Alignment, Layout.Extra, Layout.HeightAlignment);
+		FRHIGPUTextureReadback Readback(FName(TEXT("Large")));
+		Readback.EnqueueCopy(RHICmdList, Source);
+		RHICmdList.BlockUntilGPUIdle();
+		int32 Pitch = 0, Height = 0;
+		const uint8* Rows = static_cast<const uint8*>(Readback.Lock(Pitch, &Height));
+		ASSERT_NE(Rows, nullptr);
+		ASSERT_EQ(Pitch, FRHICPUDevice::GetReadbackRowPitch(Extent.X));
+		ASSERT_EQ(Height, FRHICPUDevice::GetReadbackBufferHeight(Extent.Y));
+		int32 WrongRows = 0, WrongPadding = 0;
+		for (int32 Y = 0; Y < Height; ++Y)
+		{
+			const uint8* Row = Rows + int64(Y) * Pitch * 4;
+			const int64 Copied = Y < Extent.Y ? int64(Extent.X) * 4 : 0;
+			if (Copied > 0) WrongRows += std::memcmp(Row, Source->GetData() + int64(Y) * Extent.X * 4, size_t(Copied)) != 0;
+			for (int64 I = Copied; I < int64(Pitch) * 4; ++I) WrongPadding += Row[I] != 0xCD;
+		}
+		Readback.Unlock();
+		EXPECT_EQ(WrongRows, 0) << Layout.Alignment << " " << Layout.Extra;
+		EXPECT_EQ(WrongPadding, 0) << Layout.Alignment << " " << Layout.Extra;
+	}
+}

@@ -20,7 +20,6 @@ struct FRenderCommand
 };
 
 std::atomic<uint32> GRenderThreadId{0};
-std::atomic<int32> GInlineDepth{0};
 
 std::mutex& FenceWaitObserverMutex()
 {

@@ -1,6 +1,7 @@
 #include "SceneRenderer.h"
 #include "CanvasTypes.h"
 #include "DisplayEncoding.h"
+#include "HAL/PlatformMisc.h"
 #include "LegacyScreenPercentageDriver.h"
 #include "Materials/MaterialInterface.h"
 #include "PostProcess/PostProcessMaterialInputs.h"
@@ -40,7 +41,7 @@ __attribute__((target("avx,f16c"))) void StoreHalvesF16C(const float* In, uint16
 void StoreHalves(const float* In, uint16* Out, int32 Count)
 {
 #if defined(__x86_64__)
-	static const bool bF16C = __builtin_cpu_supports("f16c") && __builtin_cpu_supports("avx");
+	static const bool bF16C = FPlatformMisc::HasF16CInstructionSet();
 	if (bF16C)
 	{
 		StoreHalvesF16C(In, Out, Count);

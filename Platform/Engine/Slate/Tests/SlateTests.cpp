@@ -11,9 +11,11 @@
 #include <cstring>
 #include <gtest/gtest.h>
 
+// Outside the unnamed namespace, where the test framework finds it beside FColor.
+inline void PrintTo(const FColor& C, std::ostream* Os) { *Os << C.ToString().ToUtf8(); }
+
 namespace
 {
-inline void PrintTo(const FColor& C, std::ostream* Os) { *Os << C.ToString().ToUtf8(); }
 
 class SlateTest : public ::testing::Test
 {
@@ -98,7 +100,7 @@ TEST_F(SlateTest, PathsPassOnlyThroughWidgetsTheFilterAccepts)
 		EXPECT_EQ(Path.ExtendPathTo(FWidgetMatcher(Target)), Case.bReached) << Case.Middle.ToString().ToUtf8();
 		const TOptional<FArrangedWidget> Found = Path.FindArrangedWidget(Target);
 		EXPECT_EQ(Found.IsSet(), Case.bReached);
-		if (Found) EXPECT_EQ(Found->Geometry.GetAbsolutePosition(), FVector2D(10, 5));
+		if (Found) { EXPECT_EQ(Found->Geometry.GetAbsolutePosition(), FVector2D(10, 5)); }
 		FSlateApplication::Get().RequestDestroyWindow(Window);
 	}
 	EXPECT_EQ(FSlateApplication::Get().FindWidgetWindow(MakeShared<SColorBlock>()), nullptr);

@@ -57,7 +57,8 @@ def judge(output, code, expected_code, expect=None):
 
 def probe(path, min_frames_for_rate=30):
     """Reads the file as a player does: its declared video stream, every frame decoded, and its duration. A clip
-    long enough for its rate to mean something must hold about duration x rate frames."""
+    long enough for its rate to mean something must hold about duration x rate frames (min_frames_for_rate=None
+    reads the file without that rule)."""
     if not os.path.exists(path):
         return None, "missing"
     result = subprocess.run(
@@ -77,7 +78,7 @@ def probe(path, min_frames_for_rate=30):
     if frames < 1 or duration <= 0:
         return None, f"has {frames} frames over {duration} s"
     expected = duration * rate
-    if frames >= min_frames_for_rate and abs(frames - expected) > max(2.0, 0.1 * expected):
+    if min_frames_for_rate is not None and frames >= min_frames_for_rate and abs(frames - expected) > max(2.0, 0.1 * expected):
         return None, f"has {frames} frames, but {duration} s at {rate} fps is {expected:.1f}"
     return {"frames": frames, "duration": duration, "rate": rate, "streams": streams}, ""
 
@@ -444,8 +445,12 @@ def command_cycles(args, game):
         with open(kept, "rb") as kept_file:
             if kept_file.read() != b"an earlier recording":
                 fail("a start the encoder refused changed the existing file", output)
+        # Each recording lasts a few dozen game frames, and its pictures carry the times the game drew them: on a
+        # busy machine the game falls behind its rate, so the first pictures come at uneven gaps that are a large
+        # part of so short a clip, and its average rate says little about its frame count. Each file must play
+        # whole; the pace of a recording is the interrupt check's and the real-time benchmark's to judge.
         with concurrent.futures.ThreadPoolExecutor(max_workers=8) as pool:
-            for movie, (info, why) in zip(files, pool.map(probe, files)):
+            for movie, (info, why) in zip(files, pool.map(lambda movie: probe(movie, None), files)):
                 if not info:
                     fail(f"{os.path.basename(movie)} {why}", output)
         print(f"{len(files)} recordings in one process, every file whole; {output.count('ReturnValue = False')} refusals")

@@ -10,6 +10,9 @@ struct CORE_API FPlatformMisc
 	static void SetEnvironmentVar(const TCHAR* VariableName, const TCHAR* Value);
 	static void RequestExit(bool bForce);
 	static int32 NumberOfCores();
+	// Whether the processor converts half floats (F16C) and the system keeps the AVX registers those VEX-coded
+	// instructions need.
+	static bool HasF16CInstructionSet();
 	// The size of the disk that holds InPath and the bytes on it this process may still write.
 	static bool GetDiskTotalAndFreeSpace(const FString& InPath, uint64& TotalNumberOfBytes, uint64& NumberOfFreeBytes);
 	static const TCHAR* GetPlatformName() { return TEXT("Windows"); }

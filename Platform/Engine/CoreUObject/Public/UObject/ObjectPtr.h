@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <type_traits>
+#include <utility>
 
 template <typename T>
 class TObjectPtr
@@ -22,7 +23,11 @@ public:
 	T& operator*() const { return *Ptr; }
 	explicit operator bool() const { return Ptr != nullptr; }
 	bool operator==(const TObjectPtr& O) const { return Ptr == O.Ptr; }
-	bool operator==(const T* O) const { return Ptr == O; }
+	// Any pointer the held one compares with, matched exactly: a const T* parameter would need a qualification
+	// conversion from T*, and the built-in comparison through operator T* would tie with it (C++20 also tries
+	// each comparison with its operands reversed).
+	template <typename U, typename = decltype(std::declval<T*>() == std::declval<U*>())>
+	bool operator==(U* O) const { return Ptr == O; }
 	bool operator==(std::nullptr_t) const { return Ptr == nullptr; }
 private:
 	T* Ptr = nullptr;

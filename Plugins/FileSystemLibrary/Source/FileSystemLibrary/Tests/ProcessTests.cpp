@@ -7,6 +7,7 @@
 #include "HAL/PlatformProcess.h"
 #include "Misc/ConfigCacheIni.h"
 #include "ProcessTestReceiver.h"
+#include "TestProcesses.h"
 #include "UObject/UObjectGlobals.h"
 
 #include <chrono>
@@ -43,15 +44,14 @@ bool IsRunning(int32 ProcessID) { return FLibraryCall(TEXT("IsProcessRunning")).
 
 FString ProcessName(int32 ProcessID) { return FLibraryCall(TEXT("GetProcessName")).Set<int32>(TEXT("ProcessID"), ProcessID).Run().Text(); }
 
-// Waits (bounded) for something another process does; the condition decides, not the time.
-bool WaitFor(const std::function<bool()>& Condition)
+// Waits (bounded) for a process that has ended to be reaped by the library's own thread, which follows the end
+// at once; nothing announces it, so the condition is asked until it holds.
+bool WaitUntilReaped(int32 Id)
 {
-	for (int32 I = 0; I < 1000; ++I)
-	{
-		if (Condition()) return true;
-		std::this_thread::sleep_for(std::chrono::milliseconds(10));
-	}
-	return Condition();
+	const auto End = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+	const std::string Entry = "/proc/" + std::to_string(Id);
+	while (std::filesystem::exists(Entry) && std::chrono::steady_clock::now() < End) std::this_thread::yield();
+	return !std::filesystem::exists(Entry);
 }
 
 // Objects the tests hold as the content's graph would; let go before the engine exits.
@@ -98,14 +98,21 @@ protected:
 	void TearDown() override
 	{
 		for (int32 Id : Started) ::kill(Id, SIGKILL);
-		for (int32 Id : Started) WaitFor([Id] { return !FPlatformProcess::IsApplicationRunning(uint32(Id)); });
+		for (int32 Id : Started)
+		{
+			// Ended, then reaped, as asking about it does.
+			WaitForProcessExit(Id);
+			FPlatformProcess::IsApplicationRunning(uint32(Id));
+		}
 		for (UObject* Object : GHeld) Object->RemoveFromRoot();
 		GHeld.Empty();
 		FFileSystemLibraryTest::TearDown();
 	}
 	std::vector<std::string> RecordedLines()
 	{
-		EXPECT_TRUE(WaitFor([this] { return Exists(TEXT("args.out")); }));
+		// The recording program writes its file and ends.
+		EXPECT_TRUE(WaitForChildProcessesToExit());
+		EXPECT_TRUE(Exists(TEXT("args.out")));
 		std::vector<std::string> Lines;
 		std::string Text = ReadBytes(TEXT("args.out"));
 		size_t Start = 0;
@@ -143,7 +150,8 @@ TEST_F(FProcessTest, RunningProcessIsSeenWithItsImageAndReadsAsEndedOnceItExits)
 	EXPECT_EQ(Utf8(ProcessName(Id)), std::filesystem::canonical("/proc/" + std::to_string(Id) + "/exe").string());
 	EXPECT_NE(Utf8(ProcessName(Id)).find("sleep"), std::string::npos);
 	::kill(Id, SIGKILL);
-	EXPECT_TRUE(WaitFor([Id] { return !IsRunning(Id); }));
+	EXPECT_TRUE(WaitForProcessExit(Id));
+	EXPECT_FALSE(IsRunning(Id));
 	EXPECT_EQ(Utf8(ProcessName(Id)), "");
 }
 
@@ -155,7 +163,8 @@ TEST_F(FProcessTest, EndedProcessesAreReapedWithoutBeingAskedAbout)
 	for (int32 Id : Ids)
 	{
 		ASSERT_GT(Id, 0);
-		EXPECT_TRUE(WaitFor([Id] { return !std::filesystem::exists("/proc/" + std::to_string(Id)); })) << "process " << Id << " is still a zombie";
+		EXPECT_TRUE(WaitForProcessExit(Id));
+		EXPECT_TRUE(WaitUntilReaped(Id)) << "process " << Id << " is still a zombie";
 	}
 }
 
@@ -217,7 +226,7 @@ TEST_F(FProcessTest, NodeFiresOnALaterTickNeverInsideActivate)
 	ASSERT_GT(Node->ProcessID, 0);
 	UProcessTestReceiver* Receiver = Listen(Node);
 	// Let the program end before activation: the first poll would find it gone at once.
-	ASSERT_TRUE(WaitFor([Node] { return !FPlatformProcess::IsApplicationRunning(uint32(Node->ProcessID)); }));
+	ASSERT_TRUE(WaitForProcessExit(Node->ProcessID));
 	Node->Activate();
 	EXPECT_EQ(Receiver->Fired, 0);
 	Engine->Step(1);
@@ -276,7 +285,7 @@ TEST_F(FProcessTest, NodeWhoseWorldContextGoesAwayNeverFires)
 	Engine->Step(2);
 	EXPECT_EQ(World()->GetTimerManager().NumTimers(), 0);
 	::kill(Node->ProcessID, SIGKILL);
-	WaitFor([Node] { return !FPlatformProcess::IsApplicationRunning(uint32(Node->ProcessID)); });
+	WaitForProcessExit(Node->ProcessID);
 	Engine->Step(5);
 	EXPECT_EQ(Receiver->Fired, 0);
 

@@ -1,15 +1,12 @@
 #include "AudioFrameGrabber.h"
 #include "AudioDevice.h"
 #include "Engine/Engine.h"
+#include "RecorderTicks.h"
 #include "Sound/SoundSubmix.h"
-
-#include <cmath>
 
 namespace
 {
 TSharedPtr<FAudioFrameGrabber, ESPMode::ThreadSafe> GAudioListener;
-
-int64 ToTicksRounded(double Seconds) { return int64(std::floor(Seconds * 1e7 + 0.5)); }
 
 FAudioDevice* MainAudioDevice() { return GEngine ? GEngine->GetMainAudioDeviceRaw() : nullptr; }
 } // namespace
@@ -34,7 +31,7 @@ bool FAudioFrameGrabber::Start(int64 InTimeOrigin)
 {
 	PacketQueue.Empty();
 	AudioClock.store(0.0);
-	StartTime.store(InTimeOrigin >= 0 ? InTimeOrigin : ToTicksRounded(FPlatformTime::Seconds()));
+	StartTime.store(InTimeOrigin >= 0 ? InTimeOrigin : PlatformTimeInTicks());
 	if (FAudioDevice* Device = MainAudioDevice())
 	{
 		USoundSubmix* Listened = IsValid(Submix) ? Submix : Device->GetMainSubmixObject();
@@ -69,12 +66,12 @@ void FAudioFrameGrabber::OnNewSubmixBuffer(const USoundSubmix* OwningSubmix, flo
 	Packet.Buffer.CopyPCMData(AudioData, NumSamples, NumChannels, SampleRate);
 
 	const double Duration = double(Packet.Buffer.GetSampleDuration());
-	const double Elapsed = double(ToTicksRounded(FPlatformTime::Seconds()) - StartTime.load()) * 1e-7;
+	const double Elapsed = double(PlatformTimeInTicks() - StartTime.load()) * 1e-7;
 	double Clock = AudioClock.load();
 	// Audio that has fallen behind the wall clock (always so for the first buffer) is placed half a packet
 	// after it; audio that runs ahead keeps its own back-to-back times.
 	if (Clock < Elapsed) Clock = Elapsed + 0.5 * Duration;
-	Packet.Timestamp = ToTicksRounded(Clock);
+	Packet.Timestamp = SecondsToTicks(Clock);
 	PacketQueue.Enqueue(MoveTemp(Packet));
 	AudioClock.store(Clock + Duration);
 }

@@ -1,17 +1,12 @@
 #include "FrameGrabberExt.h"
+#include "RecorderTicks.h"
 
 #include "FramePixelPool.h"
-#include "HAL/PlatformTime.h"
 #include "Misc/CoreDelegates.h"
 #include "Misc/ScopeLock.h"
 #include "RenderingThread.h"
 
 #include <cstring>
-
-namespace
-{
-int64 NowInTicks() { return FMath::RoundToInt64(FPlatformTime::Seconds() * 10000000.0); }
-} // namespace
 
 FFrameGrabberExt::FFrameGrabberExt(TSharedPtr<IRuntimeFrameSource, ESPMode::ThreadSafe> InSource, FIntPoint InTargetSize, EPixelFormat InPixelFormat)
 	: Source(MoveTemp(InSource)), TargetSize(InTargetSize)
@@ -42,7 +37,7 @@ void FFrameGrabberExt::StartCapturingFrames(int64 InStartTime, int32 InReadbacks
 {
 	if (State != EFrameGrabberStateExt::Inactive) return;
 	State = EFrameGrabberStateExt::Active;
-	StartTime = InStartTime >= 0 ? InStartTime : NowInTicks();
+	StartTime = InStartTime >= 0 ? InStartTime : PlatformTimeInTicks();
 	ReadbacksToDiscard = FMath::Max(InReadbacksToDiscard, 0);
 	CurrentFrameIndex = 0;
 	FramesDelivered = 0;
@@ -54,7 +49,7 @@ void FFrameGrabberExt::CaptureThisFrame()
 	if (State != EFrameGrabberStateExt::Active) return;
 	OutstandingFrameCount.fetch_add(1);
 	// The picture the render thread resolves for this request is the one of this game frame.
-	const int64 CaptureTime = NowInTicks() - StartTime;
+	const int64 CaptureTime = PlatformTimeInTicks() - StartTime;
 	ENQUEUE_RENDER_COMMAND(FrameGrabber_AppendFramePayload)([this, CaptureTime](FRHICommandListImmediate&) { PendingCaptures.Add(CaptureTime); });
 }
 

@@ -167,8 +167,7 @@ bool FMediaFoundationVideoEncoder::WriteI420Sample(int64 Duration)
 		return false;
 	}
 	IMFMediaBuffer* Buffer = nullptr;
-	DWORD MaxLength = 0;
-	const bool bWritten = SUCCEEDED(TakeSampleBuffer(DWORD(Length), &Buffer)) && SUCCEEDED(Buffer->GetMaxLength(&MaxLength)) &&
+	const bool bWritten = SUCCEEDED(TakeSampleBuffer(DWORD(Length), &Buffer)) &&
 		WriteSample(VideoStreamIndex, Buffer, I420Buffer.GetData(), DWORD(Length), VideoSampleTime, Duration);
 	SafeRelease(Buffer);
 	return bWritten;
@@ -187,8 +186,16 @@ HRESULT FMediaFoundationVideoEncoder::TakeSampleBuffer(DWORD Length, IMFMediaBuf
 			return S_OK;
 		}
 	}
-	const HRESULT Result = MFCreateMemoryBuffer(Length, Buffer);
-	if (SUCCEEDED(Result) && SampleBuffers.Num() < MaxPooledSampleBuffers)
+	HRESULT Result = MFCreateMemoryBuffer(Length, Buffer);
+	// A new buffer must answer for its size too, as the pooled ones have above; only the answer's success counts.
+	DWORD MaxLength = 0;
+	if (SUCCEEDED(Result)) Result = (*Buffer)->GetMaxLength(&MaxLength);
+	if (FAILED(Result))
+	{
+		SafeRelease(*Buffer);
+		return Result;
+	}
+	if (SampleBuffers.Num() < MaxPooledSampleBuffers)
 	{
 		(*Buffer)->AddRef();
 		SampleBuffers.Add(*Buffer);

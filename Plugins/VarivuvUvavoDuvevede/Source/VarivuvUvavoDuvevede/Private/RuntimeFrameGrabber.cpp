@@ -6,6 +6,7 @@
 #include "ImageUtils.h"
 #include "Misc/FileHelper.h"
 #include "Misc/Paths.h"
+#include "RecorderTicks.h"
 #include "VarivuvUvavoDuvevedeSettings.h"
 
 #include <cmath>
@@ -30,7 +31,7 @@ FRuntimeFrameGrabber::~FRuntimeFrameGrabber()
 
 bool FRuntimeFrameGrabber::Start(bool bInManualCaptureOnly, int64 InTimeOrigin)
 {
-	TimeOrigin = InTimeOrigin >= 0 ? InTimeOrigin : FMath::RoundToInt64(FPlatformTime::Seconds() * 10000000.0);
+	TimeOrigin = InTimeOrigin >= 0 ? InTimeOrigin : PlatformTimeInTicks();
 	bManualCaptureOnly.exchange(bInManualCaptureOnly ? 1 : 0);
 	bStartRequested.exchange(1);
 	return true;

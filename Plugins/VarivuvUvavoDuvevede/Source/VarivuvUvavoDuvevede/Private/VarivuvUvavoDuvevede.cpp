@@ -6,6 +6,7 @@
 #include "EncoderFactory.h"
 #include "EvenSize.h"
 #include "MediaFoundationVideoEncoder.h"
+#include "RecorderTicks.h"
 #include "HAL/PlatformProcess.h"
 #include "Interfaces/IPluginManager.h"
 #include "IRuntimeVideoEncoder.h"
@@ -168,7 +169,7 @@ bool UVarivuvUvavoDuvevede::StartCapture(const FRecordingRequest& Request, TShar
 	AudioListener = FAudioFrameGrabber::GetAudioListener(Request.InSubmix);
 
 	// Frames and sound count their timestamps from one origin, so that the file keeps them in step.
-	const int64 TimeOrigin = FMath::RoundToInt64(FPlatformTime::Seconds() * 10000000.0);
+	const int64 TimeOrigin = PlatformTimeInTicks();
 	bool bStarted = FrameGrabber->Start(Request.bAllowManualCaptureOnly, TimeOrigin);
 	if (bStarted && Request.bEnableAudioRecording) bStarted = AudioListener->Start(TimeOrigin);
 	TSharedPtr<IRuntimeVideoEncoder, ESPMode::ThreadSafe> Current = GetEncoder();

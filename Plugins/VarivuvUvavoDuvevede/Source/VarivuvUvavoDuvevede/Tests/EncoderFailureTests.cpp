@@ -18,7 +18,7 @@ TEST_F(RuntimeVideoEncoder, OutputThatCannotBeOpenedEndsTheThreadWithoutAFile)
 	Encoder->StartEncoder();
 	FCapturedVideoFrame First = MakeFrame(W, H, 0);
 	Encoder->PushVideoFrame(First);
-	EXPECT_TRUE(WaitFor([&] { return Encoder->IsFinished(); }));
+	EXPECT_TRUE(WaitUntilFinished(*Encoder));
 	EXPECT_FALSE(Encoder->IsRunning());
 	FCapturedVideoFrame Late = MakeFrame(W, H, Second);
 	Encoder->PushVideoFrame(Late);
@@ -37,7 +37,7 @@ TEST_F(RuntimeVideoEncoder, FailedStartupStaysBalanced)
 	Encoder->StartEncoder();
 	FCapturedVideoFrame First = MakeFrame(W, H, 0);
 	Encoder->PushVideoFrame(First);
-	EXPECT_TRUE(WaitFor([&] { return Encoder->IsFinished(); }));
+	EXPECT_TRUE(WaitUntilFinished(*Encoder));
 	FMediaFoundationTestHooks::SetStartupFails(false);
 	Encoder.Reset();
 	EXPECT_EQ(FMediaFoundationTestHooks::GetStartupBalance(), 0);
@@ -62,7 +62,7 @@ TEST_F(RuntimeVideoEncoder, WriteFailuresEndTheThreadWithTheFileIncomplete)
 		O.Frames = 30;
 		O.bAudio = true;
 		Pump(*Encoder, O);
-		EXPECT_TRUE(WaitFor([&] { return Encoder->IsFinished(); })) << ToStd(Case.Name);
+		EXPECT_TRUE(WaitUntilFinished(*Encoder)) << ToStd(Case.Name);
 		// The recording still accepts pushes until the recorder notices and stops.
 		EXPECT_TRUE(Encoder->IsRunning());
 		Encoder->StopEncoder();
@@ -84,15 +84,17 @@ TEST_F(RuntimeVideoEncoder, FullFileSystemEndsTheThread)
 	Settings.WIN_bUseLowLatencyEncoding = true;
 	ASSERT_TRUE(Encoder->SetupEncoder(W, H, 30, Settings, false, false, -1.f, Folder + TEXT("full")));
 	Encoder->StartEncoder();
+	// Frames that do not compress, each taken by the thread before the next, until the full disk ends the recording.
 	int64 T = 0;
-	const bool bFinished = WaitFor([&] {
+	for (int32 Pushed = 0; Pushed < 3000 && !Encoder->IsFinished(); ++Pushed)
+	{
 		FCapturedVideoFrame Frame = MakeFrame(W, H, T, int32(T / 333333));
 		for (uint8& B : Frame.Pixels) B = uint8(std::rand());
 		Encoder->PushVideoFrame(Frame);
 		T += 333333;
-		return Encoder->IsFinished();
-	});
-	EXPECT_TRUE(bFinished);
+		WaitFor([&] { return FTestAccess::VideoQueued(*Encoder) == 0 || Encoder->IsFinished(); });
+	}
+	EXPECT_TRUE(WaitUntilFinished(*Encoder));
 	Encoder->StopEncoder();
 	EXPECT_EQ(FMediaFoundationTestHooks::GetStartupBalance(), 0);
 }
@@ -112,7 +114,7 @@ TEST_F(RuntimeVideoEncoder, SettingsTheEncoderRefusesLeaveAnExistingFileAsItWas)
 	ASSERT_TRUE(Encoder->SetupEncoder(W, H, 30, Settings, false, false, -1.f, Folder + TEXT("keep")));
 	Encoder->StartEncoder();
 	Pump(*Encoder, FPumpOptions{});
-	EXPECT_TRUE(WaitFor([&] { return Encoder->IsFinished(); }));
+	EXPECT_TRUE(WaitUntilFinished(*Encoder));
 	Encoder->StopEncoder();
 	EXPECT_EQ(std::filesystem::file_size(Existing), std::strlen("an earlier recording"));
 }

@@ -18,6 +18,7 @@
 #include "VarivuvUvavoDuvevedeSettings.h"
 
 #include "TestFolders.h"
+#include "TestProcesses.h"
 
 #include <gtest/gtest.h>
 
@@ -130,6 +131,13 @@ public:
 
 using FTestAccess = FRuntimeVideoEncoderTestAccess;
 
+// An encoder that fails ends its thread: waits for that end, then says whether the encoder reports itself finished.
+inline bool WaitUntilFinished(const FRuntimeVideoEncoder& Encoder)
+{
+	WaitForThreadExit(int(FTestAccess::ThreadId(Encoder)));
+	return Encoder.IsFinished();
+}
+
 // A frame of solid colour with a moving bar, so that the encoder has something to code.
 inline FCapturedVideoFrame MakeFrame(int32 W, int32 H, int64 Timestamp, int32 Index = 0)
 {
@@ -176,13 +184,15 @@ inline std::string ToStd(const FString& S) { return std::string(TCHAR_TO_UTF8(*S
 // a few seconds at worst.
 inline constexpr int32 CatchUpFrames = 20000;
 
+// Asks a condition that the encoder's thread makes true and announces to nobody (its rings drained) until it holds,
+// within a bound; the asking thread gives way between questions.
 inline bool WaitFor(const std::function<bool()>& Condition, double Seconds = 20.0)
 {
 	const auto End = std::chrono::steady_clock::now() + std::chrono::duration<double>(Seconds);
 	while (std::chrono::steady_clock::now() < End)
 	{
 		if (Condition()) return true;
-		std::this_thread::sleep_for(std::chrono::milliseconds(2));
+		std::this_thread::yield();
 	}
 	return Condition();
 }

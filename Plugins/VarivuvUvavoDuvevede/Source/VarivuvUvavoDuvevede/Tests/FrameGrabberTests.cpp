@@ -198,8 +198,8 @@ TEST_P(FrameGrabberFitTest, CaptureRectangleIsFittedWithoutDistortion)
 	EXPECT_EQ(PixelAt(P, 1920, Case.X, Case.Y), ColorForPicture(1));
 	EXPECT_EQ(PixelAt(P, 1920, Case.X + Case.SizeX - 1, Case.Y + Case.SizeY - 1), ColorForPicture(1));
 	// Outside the drawn rectangle the pooled target was never written.
-	if (Case.Y > 0) EXPECT_EQ(PixelAt(P, 1920, 0, Case.Y - 1), FColor(0, 0, 0, 0));
-	if (Case.X > 0) EXPECT_EQ(PixelAt(P, 1920, Case.X - 1, 0), FColor(0, 0, 0, 0));
+	if (Case.Y > 0) { EXPECT_EQ(PixelAt(P, 1920, 0, Case.Y - 1), FColor(0, 0, 0, 0)); }
+	if (Case.X > 0) { EXPECT_EQ(PixelAt(P, 1920, Case.X - 1, 0), FColor(0, 0, 0, 0)); }
 }
 
 INSTANTIATE_TEST_SUITE_P(Rectangles, FrameGrabberFitTest, ::testing::Values(

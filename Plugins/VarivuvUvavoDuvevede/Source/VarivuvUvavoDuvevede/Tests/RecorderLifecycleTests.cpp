@@ -7,6 +7,8 @@
 #include "VarivuvUvavoDuvevedeSettings.h"
 #include "mfapi.h"
 
+ZORVA_PRIVATE_MEMBER(FGrabberDebugFrameIndex, FRuntimeFrameGrabber, DebugFrameIndex, std::atomic<int32>);
+
 namespace
 {
 class RecorderEndToEndTest : public RecorderTest
@@ -32,10 +34,11 @@ TEST_F(RecorderEndToEndTest, RenderTargetWithAudioGoesFromStartToFinishedFile)
 
 	Recorder->StopRecording(Latent(7), Probe);
 	EXPECT_TRUE(Probe->Resumed.IsEmpty());
-	int32 DumpedAtFinish = -1;
+	int32 DumpedAtFinish = -1, DumpedAfterStop = -1;
 	FReadBackFile AtFinish;
 	Probe->OnFinished = [&] {
 		DumpedAtFinish = CountDumpedFrames();
+		DumpedAfterStop = (*FVarivuvUvavoDuvevedeTestAccess::Grabber(Recorder).*Member(FGrabberDebugFrameIndex())).load();
 		AtFinish = ReadRecording(Utf8(File), {{20, 90}, {300, 90}});
 	};
 	ASSERT_TRUE(StepUntil([&] { return Probe->Finished > 0; }));
@@ -54,9 +57,11 @@ TEST_F(RecorderEndToEndTest, RenderTargetWithAudioGoesFromStartToFinishedFile)
 	EXPECT_EQ(AtFinish.Audio.SampleRate, 48000);
 	EXPECT_EQ(AtFinish.Audio.Channels, 2);
 	EXPECT_GE(AtFinish.Video.Frames, 50);
-	// Every frame was dumped; the few the stop handed on are numbered from 0 again, over the first ones.
+	// Every frame was dumped; those the stop handed on are numbered from 0 again, over the first ones. How many
+	// that is depends on how far the pump, which runs in real time, is behind at the stop.
 	EXPECT_LE(DumpedAtFinish, AtFinish.Video.Frames);
-	EXPECT_GE(DumpedAtFinish, AtFinish.Video.Frames - 3);
+	EXPECT_GE(DumpedAtFinish, AtFinish.Video.Frames - DumpedAfterStop);
+	EXPECT_LT(DumpedAfterStop, DumpedAtFinish);
 	// Both streams run to the end of the recording. (The picture starts a few captures late: the first
 	// read-backs of a recording are discarded.)
 	EXPECT_NEAR(AtFinish.Video.End, AtFinish.Audio.End, 0.05);

@@ -14,7 +14,7 @@ TEST_F(RecorderTest, TwoHundredStartStopCyclesLeaveEveryFileValid)
 		Step(12);
 		// The pump runs in real time beside the stepped engine: step on until it has handed the encoder a frame, on
 		// which the writer opens its file.
-		if (!bBufferOnly) ASSERT_TRUE(StepUntil([&] { return IFileManager::Get().FileExists(*File); }, CatchUpFrames)) << Cycle;
+		if (!bBufferOnly) { ASSERT_TRUE(StepUntil([&] { return IFileManager::Get().FileExists(*File); }, CatchUpFrames)) << Cycle; }
 		FString Written = File;
 		if (bBufferOnly)
 		{

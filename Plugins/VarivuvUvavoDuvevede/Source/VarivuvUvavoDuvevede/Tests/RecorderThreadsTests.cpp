@@ -1,4 +1,5 @@
 // Every thread a recording runs on carries a name, so that a profile reads.
+#include "EncoderTestSupport.h"
 #include "RecorderTestSupport.h"
 
 #include <fstream>
@@ -33,9 +34,13 @@ TEST_F(RecorderTest, EveryThreadOfARecordingIsNamed)
 {
 	const FString File = PathOf("named.mp4");
 	ASSERT_TRUE(StartRenderTarget(File));
-	// The sink writer's thread starts with the file, on the first frame.
-	ASSERT_TRUE(StepUntil([&] { return IFileManager::Get().FileExists(*File); }));
-	const std::set<std::string> Names = ThreadNames();
+	// The sink writer's thread starts on the first frame, after its worker has opened the file, and each thread
+	// names itself once it runs: step until every name is there.
+	std::set<std::string> Names;
+	StepUntil([&] {
+		Names = ThreadNames();
+		return HasNameStartingWith(Names, "TAsyncThread ") && HasNameStartingWith(Names, "RuntimeEncoderT") && Names.count("MFSinkWriter") != 0;
+	}, CatchUpFrames);
 	EXPECT_TRUE(HasNameStartingWith(Names, "TAsyncThread ")) << "the pump";
 	EXPECT_TRUE(HasNameStartingWith(Names, "RuntimeEncoderT")) << "the encoder";
 	EXPECT_TRUE(Names.count("MFSinkWriter")) << "the sink writer";

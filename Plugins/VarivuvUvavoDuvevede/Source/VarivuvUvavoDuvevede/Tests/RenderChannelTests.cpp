@@ -205,10 +205,10 @@ TEST_F(RenderChannelTest, EachChannelSetsTheFamilyAndTheViewItNeeds)
 
 		EXPECT_EQ(View->AntiAliasingMethod, Case.AntiAliasing);
 		const FPostProcessSettings& Final = View->FinalPostProcessSettings;
-		if (Case.Material) EXPECT_FLOAT_EQ(BlendableWeight(Final, Case.Material), 1.f);
+		if (Case.Material) { EXPECT_FLOAT_EQ(BlendableWeight(Final, Case.Material), 1.f); }
 		for (UObject* Other : {Depth, Stencil, PackedMRSA, static_cast<UObject*>(Custom)})
 		{
-			if (Other != Case.Material) EXPECT_EQ(BlendableWeight(Final, Other), 0.f);
+			if (Other != Case.Material) { EXPECT_EQ(BlendableWeight(Final, Other), 0.f); }
 		}
 		EXPECT_FLOAT_EQ(BlendableWeight(Final, CameraLook), Case.CameraLookWeight);
 		EXPECT_EQ(Final.AutoExposureMethod == AEM_Manual, Case.bManualExposure);
@@ -216,9 +216,9 @@ TEST_F(RenderChannelTest, EachChannelSetsTheFamilyAndTheViewItNeeds)
 		// Lumen comes after the camera's own choice is blended in.
 		EXPECT_EQ(bool(Final.bOverride_DynamicGlobalIlluminationMethod), Case.bLumen);
 		EXPECT_EQ(bool(Final.bOverride_ReflectionMethod), Case.bLumen);
-		if (Case.bLumen) EXPECT_EQ(Final.DynamicGlobalIlluminationMethod, EDynamicGlobalIlluminationMethod::Lumen);
 		if (Case.bLumen)
 		{
+			EXPECT_EQ(Final.DynamicGlobalIlluminationMethod, EDynamicGlobalIlluminationMethod::Lumen);
 			EXPECT_EQ(Final.ReflectionMethod, EReflectionMethod::Lumen);
 			EXPECT_EQ(Final.LumenSurfaceCacheResolution, 1.f);
 		}
