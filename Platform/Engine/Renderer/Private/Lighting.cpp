@@ -1,3 +1,4 @@
+#include "HAL/PlatformMisc.h"
 #include "LightSceneProxy.h"
 #include "Materials/MaterialRenderProxy.h"
 #include "RenderParallel.h"
@@ -233,11 +234,6 @@ LANES_TARGET inline FInts ShiftLeft23(FInts V) { return _mm256_slli_epi32(V, 23)
 #undef LANES_TARGET
 } // namespace Lanes8
 
-bool HasAvx2()
-{
-	static const bool bAvx2 = __builtin_cpu_supports("avx2") != 0;
-	return bAvx2;
-}
 #endif
 
 #if defined(__SSE2__)
@@ -472,7 +468,7 @@ void SceneStages::RenderSceneColor(const FGBuffer& G, const FSceneInterface& Sce
 	}
 	const bool bSpecular = Flags.Specular;
 #if ZORVA_LIGHTING_AVX2
-	const bool bWide = HasAvx2();
+	const bool bWide = FPlatformMisc::HasAVX2InstructionSet();
 #else
 	const bool bWide = false;
 #endif
