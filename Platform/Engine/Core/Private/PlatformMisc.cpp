@@ -26,21 +26,40 @@ FString CpuInfoValue(const FString& CpuInfo, const TCHAR* Key)
 	}
 	return FString();
 }
+#if defined(__x86_64__)
+// Whether the processor has AVX and the further leaf 1 ECX bits Leaf1Bits, and the system keeps the AVX registers:
+// leaf 1 ECX bit 27 the system's XSAVE, 28 AVX; XCR0 bits 1 and 2 say the system saves the XMM and YMM registers.
+bool HasAvxWith(unsigned int Leaf1Bits)
+{
+	unsigned int A = 0, B = 0, C = 0, D = 0;
+	if (!__get_cpuid(1, &A, &B, &C, &D)) return false;
+	const unsigned int Needed = (1u << 27) | (1u << 28) | Leaf1Bits;
+	if ((C & Needed) != Needed) return false;
+	unsigned int Low = 0, High = 0;
+	__asm__("xgetbv" : "=a"(Low), "=d"(High) : "c"(0));
+	return (Low & 0x6u) == 0x6u;
+}
+#endif
 } // namespace
 
 bool FPlatformMisc::HasF16CInstructionSet()
 {
 #if defined(__x86_64__)
-	// Asked of CPUID directly: not every compiler's __builtin_cpu_supports knows "f16c". Leaf 1 ECX: bit 27 the
-	// system's XSAVE, 28 AVX, 29 F16C; XCR0 bits 1 and 2 say the system saves the XMM and YMM registers.
+	// Asked of CPUID directly: not every compiler's __builtin_cpu_supports knows "f16c". Leaf 1 ECX bit 29: F16C.
+	static const bool bHas = HasAvxWith(1u << 29);
+	return bHas;
+#else
+	return false;
+#endif
+}
+
+bool FPlatformMisc::HasAVX2InstructionSet()
+{
+#if defined(__x86_64__)
+	// Leaf 7 EBX bit 5: AVX2.
 	static const bool bHas = [] {
 		unsigned int A = 0, B = 0, C = 0, D = 0;
-		if (!__get_cpuid(1, &A, &B, &C, &D)) return false;
-		constexpr unsigned int Needed = (1u << 27) | (1u << 28) | (1u << 29);
-		if ((C & Needed) != Needed) return false;
-		unsigned int Low = 0, High = 0;
-		__asm__("xgetbv" : "=a"(Low), "=d"(High) : "c"(0));
-		return (Low & 0x6u) == 0x6u;
+		return HasAvxWith(0) && __get_cpuid_count(7, 0, &A, &B, &C, &D) && (B & (1u << 5)) != 0;
 	}();
 	return bHas;
 #else

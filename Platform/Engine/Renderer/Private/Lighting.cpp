@@ -1,3 +1,4 @@
+#include "HAL/PlatformMisc.h"
 #include "LightSceneProxy.h"
 #include "Materials/MaterialRenderProxy.h"
 #include "RenderParallel.h"
@@ -6,8 +7,15 @@
 
 #include <cmath>
 #include <cstring>
+#include <type_traits>
 #if defined(__SSE2__)
 #include <emmintrin.h>
+#endif
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+#include <immintrin.h>
+#define ZORVA_LIGHTING_AVX2 1
+#else
+#define ZORVA_LIGHTING_AVX2 0
 #endif
 
 namespace
@@ -77,51 +85,6 @@ inline float LobePow(float X, float Y)
 	return ((X > 0.0f) & (Raw > -24.0f)) ? P * Scale : 0.0f;
 }
 
-#if defined(__SSE2__)
-// 1 / sqrt(X) and 1 / X from the estimate instructions with one Newton step (about 23 bits).
-inline __m128 InvSqrt4(__m128 X)
-{
-	const __m128 E = _mm_rsqrt_ps(X);
-	return _mm_mul_ps(_mm_mul_ps(_mm_set1_ps(0.5f), E), _mm_sub_ps(_mm_set1_ps(3.0f), _mm_mul_ps(_mm_mul_ps(X, E), E)));
-}
-inline __m128 Reciprocal4(__m128 X)
-{
-	const __m128 E = _mm_rcp_ps(X);
-	return _mm_mul_ps(E, _mm_sub_ps(_mm_set1_ps(2.0f), _mm_mul_ps(X, E)));
-}
-
-// LobePow on four lanes, the same steps as the scalar form.
-inline __m128 LobePow4(__m128 X, __m128 Y)
-{
-	const __m128 Safe = _mm_max_ps(X, _mm_set1_ps(1e-30f));
-	const __m128i Bits = _mm_castps_si128(Safe);
-	__m128 M = _mm_castsi128_ps(_mm_or_si128(_mm_and_si128(Bits, _mm_set1_epi32(0x007FFFFF)), _mm_set1_epi32(0x3F800000)));
-	const __m128 High = _mm_cmpgt_ps(M, _mm_set1_ps(1.41421356f));
-	M = _mm_mul_ps(M, _mm_or_ps(_mm_and_ps(High, _mm_set1_ps(0.5f)), _mm_andnot_ps(High, _mm_set1_ps(1.0f))));
-	const __m128 Exponent = _mm_add_ps(_mm_cvtepi32_ps(_mm_sub_epi32(_mm_srli_epi32(Bits, 23), _mm_set1_epi32(127))), _mm_and_ps(High, _mm_set1_ps(1.0f)));
-	const __m128 One = _mm_set1_ps(1.0f);
-	const __m128 T = _mm_mul_ps(_mm_sub_ps(M, One), Reciprocal4(_mm_add_ps(M, One))), T2 = _mm_mul_ps(T, T);
-	__m128 Series = _mm_add_ps(_mm_set1_ps(0.5770780164f), _mm_mul_ps(T2, _mm_set1_ps(0.4121985831f)));
-	Series = _mm_add_ps(_mm_set1_ps(0.9617966939f), _mm_mul_ps(T2, Series));
-	Series = _mm_add_ps(_mm_set1_ps(2.8853900818f), _mm_mul_ps(T2, Series));
-	const __m128 Raw = _mm_mul_ps(_mm_add_ps(Exponent, _mm_mul_ps(T, Series)), Y);
-	const __m128 E = _mm_min_ps(_mm_max_ps(Raw, _mm_set1_ps(-24.0f)), _mm_setzero_ps());
-	const __m128i Truncated = _mm_cvttps_epi32(E);
-	// Truncation rounds negatives up: one less where it did (the mask is -1).
-	const __m128i Whole = _mm_add_epi32(Truncated, _mm_castps_si128(_mm_cmpgt_ps(_mm_cvtepi32_ps(Truncated), E)));
-	const __m128 F = _mm_sub_ps(E, _mm_cvtepi32_ps(Whole));
-	__m128 P = _mm_add_ps(_mm_set1_ps(0.0013333558f), _mm_mul_ps(F, _mm_set1_ps(0.0001540353f)));
-	P = _mm_add_ps(_mm_set1_ps(0.0096181291f), _mm_mul_ps(F, P));
-	P = _mm_add_ps(_mm_set1_ps(0.0555041087f), _mm_mul_ps(F, P));
-	P = _mm_add_ps(_mm_set1_ps(0.2402265070f), _mm_mul_ps(F, P));
-	P = _mm_add_ps(_mm_set1_ps(0.6931471806f), _mm_mul_ps(F, P));
-	P = _mm_add_ps(One, _mm_mul_ps(F, P));
-	const __m128 Scale = _mm_castsi128_ps(_mm_slli_epi32(_mm_add_epi32(Whole, _mm_set1_epi32(127)), 23));
-	const __m128 Valid = _mm_and_ps(_mm_cmpgt_ps(X, _mm_setzero_ps()), _mm_cmpgt_ps(Raw, _mm_set1_ps(-24.0f)));
-	return _mm_and_ps(Valid, _mm_mul_ps(P, Scale));
-}
-#endif
-
 // A light as the shading loop reads it: floats, the kind resolved.
 struct FShadingLight
 {
@@ -162,8 +125,137 @@ struct FSkyDome
 	}
 };
 
+// A row as the light loops see it: the normals, the surface inputs (Rows, by ERowInput) and the colour they add to.
+struct FLightRow
+{
+	int32 Width;
+	const float *NX, *NY, *NZ;
+	const float* const* Rows;
+	float *OutR, *OutG, *OutB;
+};
+
+#if defined(__SSE2__)
+namespace Lanes4
+{
+using FFloats = __m128;
+using FInts = __m128i;
+constexpr int32 Lanes = 4;
+inline FFloats Splat(float V) { return _mm_set1_ps(V); }
+inline FFloats Zero() { return _mm_setzero_ps(); }
+inline FFloats Load(const float* P) { return _mm_loadu_ps(P); }
+inline void Store(float* P, FFloats V) { _mm_storeu_ps(P, V); }
+inline FFloats Add(FFloats A, FFloats B) { return _mm_add_ps(A, B); }
+inline FFloats Sub(FFloats A, FFloats B) { return _mm_sub_ps(A, B); }
+inline FFloats Mul(FFloats A, FFloats B) { return _mm_mul_ps(A, B); }
+inline FFloats Max(FFloats A, FFloats B) { return _mm_max_ps(A, B); }
+inline FFloats Min(FFloats A, FFloats B) { return _mm_min_ps(A, B); }
+inline FFloats And(FFloats A, FFloats B) { return _mm_and_ps(A, B); }
+inline FFloats Or(FFloats A, FFloats B) { return _mm_or_ps(A, B); }
+inline FFloats AndNot(FFloats A, FFloats B) { return _mm_andnot_ps(A, B); }
+inline FFloats Greater(FFloats A, FFloats B) { return _mm_cmpgt_ps(A, B); }
+inline FFloats Less(FFloats A, FFloats B) { return _mm_cmplt_ps(A, B); }
+inline FFloats RSqrtEstimate(FFloats X) { return _mm_rsqrt_ps(X); }
+inline FFloats RcpEstimate(FFloats X) { return _mm_rcp_ps(X); }
+inline FFloats Sqrt(FFloats X) { return _mm_sqrt_ps(X); }
+inline FFloats Negate(FFloats X) { return _mm_xor_ps(X, _mm_set1_ps(-0.0f)); }
+inline FFloats Abs(FFloats X) { return _mm_andnot_ps(_mm_set1_ps(-0.0f), X); }
+inline FFloats Div(FFloats A, FFloats B) { return _mm_div_ps(A, B); }
+inline FFloats NotEqual(FFloats A, FFloats B) { return _mm_cmpneq_ps(A, B); }
+inline FFloats Select(FFloats Mask, FFloats A, FFloats B) { return _mm_or_ps(_mm_and_ps(Mask, A), _mm_andnot_ps(Mask, B)); }
+inline FInts LaneIndices() { return _mm_setr_epi32(0, 1, 2, 3); }
+inline bool AllTrue(FFloats Mask) { return _mm_movemask_ps(Mask) == 0xF; }
+inline bool AllZeroBits(FFloats V) { return _mm_movemask_ps(_mm_castsi128_ps(_mm_cmpeq_epi32(_mm_castps_si128(V), _mm_setzero_si128()))) == 0xF; }
+inline FInts AsInts(FFloats V) { return _mm_castps_si128(V); }
+inline FFloats AsFloats(FInts V) { return _mm_castsi128_ps(V); }
+inline FFloats ToFloats(FInts V) { return _mm_cvtepi32_ps(V); }
+inline FInts Truncate(FFloats V) { return _mm_cvttps_epi32(V); }
+inline FInts ISplat(int32 V) { return _mm_set1_epi32(V); }
+inline FInts IAnd(FInts A, FInts B) { return _mm_and_si128(A, B); }
+inline FInts IOr(FInts A, FInts B) { return _mm_or_si128(A, B); }
+inline FInts IAdd(FInts A, FInts B) { return _mm_add_epi32(A, B); }
+inline FInts ISub(FInts A, FInts B) { return _mm_sub_epi32(A, B); }
+inline FInts ShiftRight23(FInts V) { return _mm_srli_epi32(V, 23); }
+inline FInts ShiftLeft23(FInts V) { return _mm_slli_epi32(V, 23); }
+#define LANES_TARGET
+#include "LightingLanes.inl"
+#undef LANES_TARGET
+} // namespace Lanes4
+#endif
+
+#if ZORVA_LIGHTING_AVX2
+// Eight lanes where the processor has AVX2 (asked once, at run time). The same steps lane for lane as Lanes4's,
+// and this file is compiled without contracting a product and a sum into one rounding, so the bits agree.
+namespace Lanes8
+{
+using FFloats = __m256;
+using FInts = __m256i;
+constexpr int32 Lanes = 8;
+#define LANES_TARGET __attribute__((target("avx2")))
+LANES_TARGET inline FFloats Splat(float V) { return _mm256_set1_ps(V); }
+LANES_TARGET inline FFloats Zero() { return _mm256_setzero_ps(); }
+LANES_TARGET inline FFloats Load(const float* P) { return _mm256_loadu_ps(P); }
+LANES_TARGET inline void Store(float* P, FFloats V) { _mm256_storeu_ps(P, V); }
+LANES_TARGET inline FFloats Add(FFloats A, FFloats B) { return _mm256_add_ps(A, B); }
+LANES_TARGET inline FFloats Sub(FFloats A, FFloats B) { return _mm256_sub_ps(A, B); }
+LANES_TARGET inline FFloats Mul(FFloats A, FFloats B) { return _mm256_mul_ps(A, B); }
+LANES_TARGET inline FFloats Max(FFloats A, FFloats B) { return _mm256_max_ps(A, B); }
+LANES_TARGET inline FFloats Min(FFloats A, FFloats B) { return _mm256_min_ps(A, B); }
+LANES_TARGET inline FFloats And(FFloats A, FFloats B) { return _mm256_and_ps(A, B); }
+LANES_TARGET inline FFloats Or(FFloats A, FFloats B) { return _mm256_or_ps(A, B); }
+LANES_TARGET inline FFloats AndNot(FFloats A, FFloats B) { return _mm256_andnot_ps(A, B); }
+LANES_TARGET inline FFloats Greater(FFloats A, FFloats B) { return _mm256_cmp_ps(A, B, _CMP_GT_OS); }
+LANES_TARGET inline FFloats Less(FFloats A, FFloats B) { return _mm256_cmp_ps(A, B, _CMP_LT_OS); }
+LANES_TARGET inline FFloats RSqrtEstimate(FFloats X) { return _mm256_rsqrt_ps(X); }
+LANES_TARGET inline FFloats RcpEstimate(FFloats X) { return _mm256_rcp_ps(X); }
+LANES_TARGET inline FFloats Sqrt(FFloats X) { return _mm256_sqrt_ps(X); }
+LANES_TARGET inline FFloats Negate(FFloats X) { return _mm256_xor_ps(X, _mm256_set1_ps(-0.0f)); }
+LANES_TARGET inline FFloats Abs(FFloats X) { return _mm256_andnot_ps(_mm256_set1_ps(-0.0f), X); }
+LANES_TARGET inline FFloats Div(FFloats A, FFloats B) { return _mm256_div_ps(A, B); }
+LANES_TARGET inline FFloats NotEqual(FFloats A, FFloats B) { return _mm256_cmp_ps(A, B, _CMP_NEQ_UQ); }
+LANES_TARGET inline FFloats Select(FFloats Mask, FFloats A, FFloats B) { return _mm256_blendv_ps(B, A, Mask); }
+LANES_TARGET inline FInts LaneIndices() { return _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7); }
+LANES_TARGET inline bool AllTrue(FFloats Mask) { return _mm256_movemask_ps(Mask) == 0xFF; }
+LANES_TARGET inline bool AllZeroBits(FFloats V)
+{
+	return _mm256_movemask_ps(_mm256_castsi256_ps(_mm256_cmpeq_epi32(_mm256_castps_si256(V), _mm256_setzero_si256()))) == 0xFF;
+}
+LANES_TARGET inline FInts AsInts(FFloats V) { return _mm256_castps_si256(V); }
+LANES_TARGET inline FFloats AsFloats(FInts V) { return _mm256_castsi256_ps(V); }
+LANES_TARGET inline FFloats ToFloats(FInts V) { return _mm256_cvtepi32_ps(V); }
+LANES_TARGET inline FInts Truncate(FFloats V) { return _mm256_cvttps_epi32(V); }
+LANES_TARGET inline FInts ISplat(int32 V) { return _mm256_set1_epi32(V); }
+LANES_TARGET inline FInts IAnd(FInts A, FInts B) { return _mm256_and_si256(A, B); }
+LANES_TARGET inline FInts IOr(FInts A, FInts B) { return _mm256_or_si256(A, B); }
+LANES_TARGET inline FInts IAdd(FInts A, FInts B) { return _mm256_add_epi32(A, B); }
+LANES_TARGET inline FInts ISub(FInts A, FInts B) { return _mm256_sub_epi32(A, B); }
+LANES_TARGET inline FInts ShiftRight23(FInts V) { return _mm256_srli_epi32(V, 23); }
+LANES_TARGET inline FInts ShiftLeft23(FInts V) { return _mm256_slli_epi32(V, 23); }
+#include "LightingLanes.inl"
+#undef LANES_TARGET
+} // namespace Lanes8
+
+#endif
+
+#if defined(__SSE2__)
+// Runs one lane loop from the row's start, eight lanes wide where bWide, then four; returns the first pixel left
+// for the scalar steps.
+template <typename... TArgs>
+int32 RunLanes(bool bWide, int32 (*Wide)(int32, TArgs...), int32 (*Narrow)(int32, TArgs...), std::type_identity_t<TArgs>... Args)
+{
+	const int32 First = bWide ? Wide(0, Args...) : 0;
+	return Narrow(First, Args...);
+}
+#if ZORVA_LIGHTING_AVX2
+#define LANE_WIDTHS(Loop) &Lanes8::Loop, &Lanes4::Loop
+#else
+#define LANE_WIDTHS(Loop) &Lanes4::Loop, &Lanes4::Loop
+#endif
+#endif
+
+
+
 // World positions and view directions of a row from its device depths.
-void ReconstructRow(int32 W, float PY, const float (&ToWorld)[4][4], const float* Eye, const float* __restrict DeviceZ, float* __restrict PX_,
+__attribute__((always_inline)) inline void ReconstructRowBody(int32 W, float PY, const float (&ToWorld)[4][4], const float* Eye, const float* __restrict DeviceZ, float* __restrict PX_,
 	float* __restrict PY_, float* __restrict PZ_, float* __restrict VX, float* __restrict VY, float* __restrict VZ)
 {
 	float RowBase[4];
@@ -181,11 +273,30 @@ void ReconstructRow(int32 W, float PY, const float (&ToWorld)[4][4], const float
 		VX[X] = Vx * InvLength; VY[X] = Vy * InvLength; VZ[X] = Vz * InvLength;
 	}
 }
+#if ZORVA_LIGHTING_AVX2
+__attribute__((target("avx2"))) void ReconstructRowWide(int32 W, float PY, const float (&ToWorld)[4][4], const float* Eye, const float* DeviceZ, float* const* Out)
+{
+	ReconstructRowBody(W, PY, ToWorld, Eye, DeviceZ, Out[PosX], Out[PosY], Out[PosZ], Out[ViewX], Out[ViewY], Out[ViewZ]);
+}
+#endif
+// Out: the row inputs, by ERowInput.
+void ReconstructRow(int32 W, float PY, const float (&ToWorld)[4][4], const float* Eye, const float* DeviceZ, float* const* Out, bool bWide)
+{
+#if ZORVA_LIGHTING_AVX2
+	if (bWide)
+	{
+		ReconstructRowWide(W, PY, ToWorld, Eye, DeviceZ, Out);
+		return;
+	}
+#endif
+	(void)bWide;
+	ReconstructRowBody(W, PY, ToWorld, Eye, DeviceZ, Out[PosX], Out[PosY], Out[PosZ], Out[ViewX], Out[ViewY], Out[ViewZ]);
+}
 
 // One directional or point light's diffuse and specular over a row, added to Out (masked pixels add zero).
 template <bool bPoint>
 void AccumulateLight(const FShadingLight& Light, int32 W, const float* __restrict NX, const float* __restrict NY, const float* __restrict NZ,
-	const float* const* Rows, float* __restrict OutR, float* __restrict OutG, float* __restrict OutB)
+	const float* const* Rows, float* __restrict OutR, float* __restrict OutG, float* __restrict OutB, bool bWide)
 {
 	const float* __restrict DR = Rows[DiffR];
 	const float* __restrict DG = Rows[DiffG];
@@ -208,46 +319,11 @@ void AccumulateLight(const FShadingLight& Light, int32 W, const float* __restric
 	const float LightX = Light.Position[0], LightY = Light.Position[1], LightZ = Light.Position[2];
 	const float Radius = Light.Radius, InvRadius = Light.InvRadius, SpecularScale = Light.SpecularScale;
 	int32 First = 0;
+	(void)bWide;
 #if defined(__SSE2__)
-	// Four pixels at a time; the scalar loop below takes the rest of the row.
-	{
-		auto Set = [](float V) { return _mm_set1_ps(V); };
-		const __m128 Zero = _mm_setzero_ps();
-		for (; First + 4 <= W; First += 4)
-		{
-			const int32 X = First;
-			__m128 Lx = Set(DirX), Ly = Set(DirY), Lz = Set(DirZ);
-			__m128 Attenuation = Set(1.0f);
-			if constexpr (bPoint)
-			{
-				Lx = _mm_sub_ps(Set(LightX), _mm_loadu_ps(PX + X));
-				Ly = _mm_sub_ps(Set(LightY), _mm_loadu_ps(PY + X));
-				Lz = _mm_sub_ps(Set(LightZ), _mm_loadu_ps(PZ + X));
-				const __m128 Dist2 = _mm_add_ps(_mm_add_ps(_mm_mul_ps(Lx, Lx), _mm_mul_ps(Ly, Ly)), _mm_mul_ps(Lz, Lz));
-				const __m128 InvDist = InvSqrt4(_mm_max_ps(Dist2, Set(1e-12f)));
-				const __m128 Dist = _mm_mul_ps(Dist2, InvDist);
-				Lx = _mm_mul_ps(Lx, InvDist); Ly = _mm_mul_ps(Ly, InvDist); Lz = _mm_mul_ps(Lz, InvDist);
-				const __m128 Fraction = _mm_mul_ps(Dist, Set(InvRadius));
-				const __m128 Window = _mm_sub_ps(Set(1.0f), _mm_mul_ps(Fraction, Fraction));
-				const __m128 Falloff = _mm_mul_ps(_mm_mul_ps(Window, Window), Reciprocal4(_mm_max_ps(_mm_mul_ps(Dist2, Set(1e-4f)), Set(0.01f))));
-				Attenuation = _mm_and_ps(_mm_and_ps(_mm_cmplt_ps(Dist, Set(Radius)), _mm_cmpgt_ps(Dist, Zero)), Falloff);
-			}
-			const __m128 Nx = _mm_loadu_ps(NX + X), Ny = _mm_loadu_ps(NY + X), Nz = _mm_loadu_ps(NZ + X);
-			const __m128 NdotL = _mm_add_ps(_mm_add_ps(_mm_mul_ps(Nx, Lx), _mm_mul_ps(Ny, Ly)), _mm_mul_ps(Nz, Lz));
-			const __m128 Hx = _mm_add_ps(Lx, _mm_loadu_ps(VX + X)), Hy = _mm_add_ps(Ly, _mm_loadu_ps(VY + X)), Hz = _mm_add_ps(Lz, _mm_loadu_ps(VZ + X));
-			const __m128 HLength2 = _mm_add_ps(_mm_add_ps(_mm_mul_ps(Hx, Hx), _mm_mul_ps(Hy, Hy)), _mm_mul_ps(Hz, Hz));
-			const __m128 InvH = InvSqrt4(_mm_max_ps(HLength2, Set(1e-12f)));
-			const __m128 NdotH = _mm_max_ps(Zero, _mm_mul_ps(_mm_add_ps(_mm_add_ps(_mm_mul_ps(Nx, Hx), _mm_mul_ps(Ny, Hy)), _mm_mul_ps(Nz, Hz)), InvH));
-			const __m128 SpecularTerm = _mm_mul_ps(_mm_mul_ps(_mm_loadu_ps(Nm + X), LobePow4(NdotH, _mm_loadu_ps(Pw + X))), Set(SpecularScale));
-			const __m128 Scale = _mm_mul_ps(_mm_mul_ps(_mm_max_ps(NdotL, Zero), Attenuation), _mm_loadu_ps(Mask + X));
-			const __m128 SR4 = _mm_add_ps(_mm_loadu_ps(DR + X), _mm_mul_ps(_mm_loadu_ps(SR + X), SpecularTerm));
-			const __m128 SG4 = _mm_add_ps(_mm_loadu_ps(DG + X), _mm_mul_ps(_mm_loadu_ps(SG + X), SpecularTerm));
-			const __m128 SB4 = _mm_add_ps(_mm_loadu_ps(DB + X), _mm_mul_ps(_mm_loadu_ps(SB + X), SpecularTerm));
-			_mm_storeu_ps(OutR + X, _mm_add_ps(_mm_loadu_ps(OutR + X), _mm_mul_ps(_mm_mul_ps(SR4, Scale), Set(LR))));
-			_mm_storeu_ps(OutG + X, _mm_add_ps(_mm_loadu_ps(OutG + X), _mm_mul_ps(_mm_mul_ps(SG4, Scale), Set(LG))));
-			_mm_storeu_ps(OutB + X, _mm_add_ps(_mm_loadu_ps(OutB + X), _mm_mul_ps(_mm_mul_ps(SB4, Scale), Set(LB))));
-		}
-	}
+	// Eight or four pixels at a time; the scalar loop below takes the rest of the row.
+	const bool bSkipUnlit = std::isfinite(SpecularScale) && (bPoint || (std::fabs(DirX) < 1e17f && std::fabs(DirY) < 1e17f && std::fabs(DirZ) < 1e17f));
+	First = RunLanes(bWide, LANE_WIDTHS(AccumulateLightLanes<bPoint>), Light, FLightRow{W, NX, NY, NZ, Rows, OutR, OutG, OutB}, bSkipUnlit);
 #endif
 	for (int32 X = First; X < W; ++X)
 	{
@@ -275,6 +351,87 @@ void AccumulateLight(const FShadingLight& Light, int32 W, const float* __restric
 		OutR[X] += (DR[X] + SR[X] * SpecularTerm) * Scale * LR;
 		OutG[X] += (DG[X] + SG[X] * SpecularTerm) * Scale * LG;
 		OutB[X] += (DB[X] + SB[X] * SpecularTerm) * Scale * LB;
+	}
+}
+
+// The height of the view ray through a pixel centre: from a nearer to a farther point of it (device depth 1 is the
+// near plane, smaller is farther), which holds for perspective and orthographic views alike.
+float RayHeight(const float (&ToWorld)[4][4], float PX, float PY)
+{
+	float P[2][3];
+	for (int32 K = 0; K < 2; ++K)
+	{
+		const float D = K == 0 ? 1.0f : 0.5f;
+		const float Hw = PX * ToWorld[0][3] + PY * ToWorld[1][3] + D * ToWorld[2][3] + ToWorld[3][3];
+		const float InvHw = 1.0f / (Hw != 0.0f ? Hw : 1.0f);
+		for (int32 C = 0; C < 3; ++C) P[K][C] = (PX * ToWorld[0][C] + PY * ToWorld[1][C] + D * ToWorld[2][C] + ToWorld[3][C]) * InvHw;
+	}
+	const float Dx = P[1][0] - P[0][0], Dy = P[1][1] - P[0][1], Dz = P[1][2] - P[0][2];
+	const float Length = std::sqrt(Dx * Dx + Dy * Dy + Dz * Dz);
+	return Length > 0.0f ? Dz / Length : 0.0f;
+}
+
+// The sky behind a row on every pixel of it (the surface pass then overwrites the drawn ones), in lanes where
+// the row has room; the same bits as RayHeight and FSkyDome::At per pixel.
+void BackgroundSkyRow(const FSkyDome& Dome, const float (&ToWorld)[4][4], float PY, const FLightRow& Row, bool bWide)
+{
+	int32 First = 0;
+	(void)bWide;
+#if defined(__SSE2__)
+	First = RunLanes(bWide, LANE_WIDTHS(BackgroundSkyLanes), Dome, ToWorld, PY, Row);
+#endif
+	for (int32 X = First; X < Row.Width; ++X) Dome.At(RayHeight(ToWorld, float(X) + 0.5f, PY), Row.OutR[X], Row.OutG[X], Row.OutB[X]);
+}
+
+// A sky light over a row. Diffuse takes the hemisphere around the normal; the specular colour (a metal's own colour)
+// takes the dome where the view reflects off the surface, spread towards that hemisphere as it roughens. Plain
+// float steps, each rounded on its own: the lanes take the same steps, so any width gives the same bits.
+void SkyLightRow(const FShadingLight& Light, const FLightRow& Row, bool bSpecular, bool bWide)
+{
+	const FSkyDome Dome(Light);
+	const float SpecularOn = bSpecular ? 1.0f : 0.0f;
+	int32 First = 0;
+	(void)bWide;
+#if defined(__SSE2__)
+	First = RunLanes(bWide, LANE_WIDTHS(SkyLightLanes), Light, Dome, Row, SpecularOn);
+#endif
+	const int32 W = Row.Width;
+	const float* const* S = Row.Rows;
+	const float* __restrict NX = Row.NX;
+	const float* __restrict NY = Row.NY;
+	const float* __restrict NZ = Row.NZ;
+	const float* __restrict VX = S[ViewX];
+	const float* __restrict VY = S[ViewY];
+	const float* __restrict VZ = S[ViewZ];
+	const float* __restrict LitMask = S[Lit];
+	const float* __restrict DR = S[DiffR];
+	const float* __restrict DG = S[DiffG];
+	const float* __restrict DB = S[DiffB];
+	const float* __restrict SR = S[SpecR];
+	const float* __restrict SG = S[SpecG];
+	const float* __restrict SB = S[SpecB];
+	const float* __restrict Bl = S[Blur];
+	float* __restrict OutR = Row.OutR;
+	float* __restrict OutG = Row.OutG;
+	float* __restrict OutB = Row.OutB;
+	const float LR = Light.Color[0], LG = Light.Color[1], LB = Light.Color[2];
+	const float Lower0 = Light.Lower[0], Lower1 = Light.Lower[1], Lower2 = Light.Lower[2];
+	for (int32 X = First; X < W; ++X)
+	{
+		const float Up = NZ[X] * 0.5f + 0.5f, Mask = LitMask[X];
+		const float HemiR = (Lower0 + (LR - Lower0) * Up) * Mask;
+		const float HemiG = (Lower1 + (LG - Lower1) * Up) * Mask;
+		const float HemiB = (Lower2 + (LB - Lower2) * Up) * Mask;
+		float R = OutR[X] + DR[X] * HemiR;
+		float G = OutG[X] + DG[X] * HemiG;
+		float B = OutB[X] + DB[X] * HemiB;
+		const float NdotV = NX[X] * VX[X] + NY[X] * VY[X] + NZ[X] * VZ[X];
+		float MirrorR, MirrorG, MirrorB;
+		Dome.At(FMath::Clamp(2.0f * NdotV * NZ[X] - VZ[X], -1.0f, 1.0f), MirrorR, MirrorG, MirrorB);
+		const float Spread = Bl[X];
+		OutR[X] = R + SpecularOn * SR[X] * (MirrorR + (HemiR - MirrorR) * Spread);
+		OutG[X] = G + SpecularOn * SG[X] * (MirrorG + (HemiG - MirrorG) * Spread);
+		OutB[X] = B + SpecularOn * SB[X] * (MirrorB + (HemiB - MirrorB) * Spread);
 	}
 }
 } // namespace
@@ -310,6 +467,11 @@ void SceneStages::RenderSceneColor(const FGBuffer& G, const FSceneInterface& Sce
 		Lights.Add(L);
 	}
 	const bool bSpecular = Flags.Specular;
+#if ZORVA_LIGHTING_AVX2
+	const bool bWide = FPlatformMisc::HasAVX2InstructionSet();
+#else
+	const bool bWide = false;
+#endif
 	const bool bDiffuse = Flags.Diffuse;
 	const FVector EyeD = View.ViewMatrices.GetViewOrigin();
 	const float Eye[3] = {float(EyeD.X), float(EyeD.Y), float(EyeD.Z)};
@@ -329,21 +491,6 @@ void SceneStages::RenderSceneColor(const FGBuffer& G, const FSceneInterface& Sce
 		if (Light.Kind == ELightKind::Sky && !SkyLight && bLit) SkyLight = &Light;
 	}
 	const TOptional<FSkyDome> BackgroundSky = SkyLight ? TOptional<FSkyDome>(FSkyDome(*SkyLight)) : TOptional<FSkyDome>();
-	// The height of the view ray through a pixel centre: from a nearer to a farther point of it (device depth
-	// 1 is the near plane, smaller is farther), which holds for perspective and orthographic views alike.
-	auto RayHeight = [&](float PX, float PY) {
-		float P[2][3];
-		for (int32 K = 0; K < 2; ++K)
-		{
-			const float D = K == 0 ? 1.0f : 0.5f;
-			const float Hw = PX * ToWorld[0][3] + PY * ToWorld[1][3] + D * ToWorld[2][3] + ToWorld[3][3];
-			const float InvHw = 1.0f / (Hw != 0.0f ? Hw : 1.0f);
-			for (int32 C = 0; C < 3; ++C) P[K][C] = (PX * ToWorld[0][C] + PY * ToWorld[1][C] + D * ToWorld[2][C] + ToWorld[3][C]) * InvHw;
-		}
-		const float Dx = P[1][0] - P[0][0], Dy = P[1][1] - P[0][1], Dz = P[1][2] - P[0][2];
-		const float Length = std::sqrt(Dx * Dx + Dy * Dy + Dz * Dz);
-		return Length > 0.0f ? Dz / Length : 0.0f;
-	};
 	Rows.ForEach(H, [&](int32 Y) {
 		const int32 Row = Y * W;
 		float *OutR = Out.R.GetData() + Row, *OutG = Out.G.GetData() + Row, *OutB = Out.B.GetData() + Row, *OutA = Out.A.GetData() + Row;
@@ -384,6 +531,14 @@ void SceneStages::RenderSceneColor(const FGBuffer& G, const FSceneInterface& Sce
 		Scratch.SetNumUninitialized(W * NumRowInputs);
 		float* S[NumRowInputs];
 		for (int32 K = 0; K < NumRowInputs; ++K) S[K] = Scratch.GetData() + K * W;
+		const FMaterialRenderData* InputsOf = nullptr;
+		float Inputs[Blur + 1] = {};
+		if (BackgroundSky)
+		{
+			bool bAnyBackground = false;
+			for (int32 X = 0; X < W; ++X) bAnyBackground |= Ids[X] < 0;
+			if (bAnyBackground) BackgroundSkyRow(*BackgroundSky, ToWorld, float(Y) + 0.5f, FLightRow{W, nullptr, nullptr, nullptr, S, OutR, OutG, OutB}, bWide);
+		}
 		for (int32 X = 0; X < W; ++X)
 		{
 			// Masked pixels keep finite inputs, so their zero weight never meets a NaN.
@@ -395,8 +550,8 @@ void SceneStages::RenderSceneColor(const FGBuffer& G, const FSceneInterface& Sce
 			const int32 Id = Ids[X];
 			if (Id < 0)
 			{
-				if (BackgroundSky) BackgroundSky->At(RayHeight(float(X) + 0.5f, float(Y) + 0.5f), OutR[X], OutG[X], OutB[X]);
-				else { OutR[X] = Background[0]; OutG[X] = Background[1]; OutB[X] = Background[2]; }
+				// Under a sky light the row's sky is already there.
+				if (!BackgroundSky) { OutR[X] = Background[0]; OutG[X] = Background[1]; OutB[X] = Background[2]; }
 				Mask();
 				continue;
 			}
@@ -408,56 +563,39 @@ void SceneStages::RenderSceneColor(const FGBuffer& G, const FSceneInterface& Sce
 				Mask();
 				continue;
 			}
-			S[Lit][X] = 1.0f;
-			const float Metal = M.Metallic, Rough = FMath::Clamp(M.Roughness, 0.04f, 1.0f);
-			const float Base[3] = {M.BaseColor.R, M.BaseColor.G, M.BaseColor.B};
-			for (int32 K = 0; K < 3; ++K)
+			// Neighbours mostly share a material: its inputs are worked out once for the run of pixels.
+			if (&M != InputsOf)
 			{
-				S[DiffR + K][X] = bDiffuse ? Base[K] * (1.0f - Metal) : 0.0f;
-				S[SpecR + K][X] = 0.08f * M.Specular * (1.0f - Metal) + Base[K] * Metal;
+				InputsOf = &M;
+				const float Metal = M.Metallic, Rough = FMath::Clamp(M.Roughness, 0.04f, 1.0f);
+				const float Base[3] = {M.BaseColor.R, M.BaseColor.G, M.BaseColor.B};
+				for (int32 K = 0; K < 3; ++K)
+				{
+					Inputs[DiffR + K] = bDiffuse ? Base[K] * (1.0f - Metal) : 0.0f;
+					Inputs[SpecR + K] = 0.08f * M.Specular * (1.0f - Metal) + Base[K] * Metal;
+				}
+				const float Rough2 = Rough * Rough;
+				const float P = FMath::Clamp(2.0f / (Rough2 * Rough2) - 2.0f, 1.0f, 4096.0f);
+				Inputs[Power] = P;
+				Inputs[Norm] = bSpecular ? (P + 8.0f) * 0.125f * InvPi : 0.0f;
+				Inputs[Blur] = Rough2;
 			}
-			const float Rough2 = Rough * Rough;
-			const float P = FMath::Clamp(2.0f / (Rough2 * Rough2) - 2.0f, 1.0f, 4096.0f);
-			S[Power][X] = P;
-			S[Norm][X] = bSpecular ? (P + 8.0f) * 0.125f * InvPi : 0.0f;
-			S[Blur][X] = Rough2;
+			for (int32 K = DiffR; K <= Blur; ++K) S[K][X] = Inputs[K];
+			S[Lit][X] = 1.0f;
 		}
 		const float* DeviceZ = G.DeviceZ.GetData() + Row;
 		const float *NX = G.NormalX.GetData() + Row, *NY = G.NormalY.GetData() + Row, *NZ = G.NormalZ.GetData() + Row;
-		ReconstructRow(W, float(Y) + 0.5f, ToWorld, Eye, DeviceZ, S[PosX], S[PosY], S[PosZ], S[ViewX], S[ViewY], S[ViewZ]);
+		ReconstructRow(W, float(Y) + 0.5f, ToWorld, Eye, DeviceZ, S, bWide);
+		const FLightRow LightRow{W, NX, NY, NZ, S, OutR, OutG, OutB};
 		for (const FShadingLight& Light : Lights)
 		{
-			const float LR = Light.Color[0], LG = Light.Color[1], LB = Light.Color[2];
 			if (Light.Kind == ELightKind::Sky)
 			{
-				// Diffuse takes the hemisphere around the normal; the specular colour (a metal's own colour) takes
-				// the dome where the view reflects off the surface, spread towards that hemisphere as it roughens.
-				const FSkyDome Dome(Light);
-				const float* __restrict VX = S[ViewX];
-				const float* __restrict VY = S[ViewY];
-				const float* __restrict VZ = S[ViewZ];
-				const float SpecularOn = bSpecular ? 1.0f : 0.0f;
-				for (int32 X = 0; X < W; ++X)
-				{
-					const float Up = NZ[X] * 0.5f + 0.5f, Mask = S[Lit][X];
-					const float HemiR = (Light.Lower[0] + (LR - Light.Lower[0]) * Up) * Mask;
-					const float HemiG = (Light.Lower[1] + (LG - Light.Lower[1]) * Up) * Mask;
-					const float HemiB = (Light.Lower[2] + (LB - Light.Lower[2]) * Up) * Mask;
-					OutR[X] += S[DiffR][X] * HemiR;
-					OutG[X] += S[DiffG][X] * HemiG;
-					OutB[X] += S[DiffB][X] * HemiB;
-					const float NdotV = NX[X] * VX[X] + NY[X] * VY[X] + NZ[X] * VZ[X];
-					float MirrorR, MirrorG, MirrorB;
-					Dome.At(FMath::Clamp(2.0f * NdotV * NZ[X] - VZ[X], -1.0f, 1.0f), MirrorR, MirrorG, MirrorB);
-					const float Spread = S[Blur][X];
-					OutR[X] += SpecularOn * S[SpecR][X] * (MirrorR + (HemiR - MirrorR) * Spread);
-					OutG[X] += SpecularOn * S[SpecG][X] * (MirrorG + (HemiG - MirrorG) * Spread);
-					OutB[X] += SpecularOn * S[SpecB][X] * (MirrorB + (HemiB - MirrorB) * Spread);
-				}
+				SkyLightRow(Light, LightRow, bSpecular, bWide);
 				continue;
 			}
-			if (Light.Kind == ELightKind::Point) AccumulateLight<true>(Light, W, NX, NY, NZ, S, OutR, OutG, OutB);
-			else AccumulateLight<false>(Light, W, NX, NY, NZ, S, OutR, OutG, OutB);
+			if (Light.Kind == ELightKind::Point) AccumulateLight<true>(Light, W, NX, NY, NZ, S, OutR, OutG, OutB, bWide);
+			else AccumulateLight<false>(Light, W, NX, NY, NZ, S, OutR, OutG, OutB, bWide);
 		}
 		for (int32 X = 0; X < W; ++X) OutA[X] = 1.0f;
 	});

@@ -13,6 +13,8 @@ struct CORE_API FPlatformMisc
 	// Whether the processor converts half floats (F16C) and the system keeps the AVX registers those VEX-coded
 	// instructions need.
 	static bool HasF16CInstructionSet();
+	// Whether the processor has AVX2 and the system keeps the AVX registers.
+	static bool HasAVX2InstructionSet();
 	// The size of the disk that holds InPath and the bytes on it this process may still write.
 	static bool GetDiskTotalAndFreeSpace(const FString& InPath, uint64& TotalNumberOfBytes, uint64& NumberOfFreeBytes);
 	static const TCHAR* GetPlatformName() { return TEXT("Windows"); }
