@@ -16,6 +16,7 @@
 #include "SinkWriterOptions.h"
 #include "SinkWriterStream.h"
 #include "SinkWriterQueue.h"
+#include "EncoderThreadPriority.h"
 #include "mfapi.h"
 #include "mfreadwrite.h"
 
@@ -31,6 +32,7 @@ extern "C" {
 #include <pthread.h>
 #include <memory>
 #include <string>
+#include <thread>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
@@ -139,24 +141,9 @@ public:
 		return S_OK;
 	}
 
-	HRESULT STDMETHODCALLTYPE BeginWriting() override
+	// The streams' encoders and their places in the container.
+	HRESULT OpenEncoders()
 	{
-		if (State != EState::Configuring || Streams.empty()) return MF_E_INVALIDREQUEST;
-		std::lock_guard<std::mutex> Lock(Configuration->Mutex);
-		for (const FSinkWriterConfiguration::FStream& Types : Configuration->Streams)
-		{
-			if (!Types.Input) return MF_E_INVALIDMEDIATYPE;
-		}
-		// The encoders' own threads start here and take the calling thread's name: they get one of their own, so
-		// that a profile tells their time from the caller's.
-		char CallerName[16] = {};
-		pthread_getname_np(pthread_self(), CallerName, sizeof(CallerName));
-		pthread_setname_np(pthread_self(), "MFEncoderWorker");
-		struct FRestoreName
-		{
-			const char* Name;
-			~FRestoreName() { pthread_setname_np(pthread_self(), Name); }
-		} RestoreName{CallerName};
 		for (size_t I = 0; I < Streams.size(); ++I)
 		{
 			FWriterStream& S = Streams[I];
@@ -173,6 +160,28 @@ public:
 				S.Stream->avg_frame_rate = S.Codec->framerate;
 			}
 		}
+		return S_OK;
+	}
+
+	HRESULT STDMETHODCALLTYPE BeginWriting() override
+	{
+		if (State != EState::Configuring || Streams.empty()) return MF_E_INVALIDREQUEST;
+		std::lock_guard<std::mutex> Lock(Configuration->Mutex);
+		for (const FSinkWriterConfiguration::FStream& Types : Configuration->Streams)
+		{
+			if (!Types.Input) return MF_E_INVALIDMEDIATYPE;
+		}
+		// The encoders' own threads start here and take the starting thread's name and priority: they are started
+		// from a thread of their own, so that a profile tells their time from the caller's and they run behind the
+		// renderer without lowering the caller.
+		HRESULT Hr = S_OK;
+		std::thread Opener([&] {
+			pthread_setname_np(pthread_self(), "MFEncoderWorker");
+			LowerThisThreadsPriorityForEncoding();
+			Hr = OpenEncoders();
+		});
+		Opener.join();
+		if (FAILED(Hr)) return Hr;
 		const int Opened = avio_open(&Format->pb, Path.c_str(), AVIO_FLAG_WRITE);
 		if (Opened < 0) return HResultFromAvError(Opened);
 		const int Header = avformat_write_header(Format, nullptr);

@@ -1,5 +1,6 @@
 #include "SinkWriterQueue.h"
 
+#include "EncoderThreadPriority.h"
 #include "mfreadwrite.h"
 
 #include <pthread.h>
@@ -8,7 +9,10 @@ void FSampleQueue::Start(size_t NumStreams, FEncode InEncode, const char* Thread
 {
 	Encode = std::move(InEncode);
 	Queued.assign(NumStreams, 0);
-	Worker = std::thread([this] { Run(); });
+	Worker = std::thread([this] {
+		LowerThisThreadsPriorityForEncoding();
+		Run();
+	});
 	pthread_setname_np(Worker.native_handle(), ThreadName);
 }
 
