@@ -3,17 +3,23 @@
 #include "EncoderThreadPriority.h"
 #include "mfreadwrite.h"
 
+#include <future>
 #include <pthread.h>
 
 void FSampleQueue::Start(size_t NumStreams, FEncode InEncode, const char* ThreadName)
 {
 	Encode = std::move(InEncode);
 	Queued.assign(NumStreams, 0);
-	Worker = std::thread([this] {
+	// The worker is named and lowered before Start returns, so whoever looks at the writer's threads then sees both.
+	std::promise<void> Ready;
+	std::future<void> Started = Ready.get_future();
+	Worker = std::thread([this, ThreadName, &Ready] {
 		LowerThisThreadsPriorityForEncoding();
+		pthread_setname_np(pthread_self(), ThreadName);
+		Ready.set_value();
 		Run();
 	});
-	pthread_setname_np(Worker.native_handle(), ThreadName);
+	Started.wait();
 }
 
 void FSampleQueue::Run()
