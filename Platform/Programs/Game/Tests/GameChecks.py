@@ -145,12 +145,12 @@ def command_run(args, game):
 
 
 def load_header_tool():
-    import importlib.util
-    path = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "HeaderTool", "HeaderTool.py")
-    spec = importlib.util.spec_from_file_location("HeaderTool", path)
-    module = importlib.util.module_from_spec(spec)
-    spec.loader.exec_module(module)
-    return module
+    """The header tool as a module, imported from its own folder."""
+    import importlib
+    folder = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "HeaderTool")
+    if folder not in sys.path:
+        sys.path.insert(0, folder)
+    return importlib.import_module("HeaderTool")
 
 
 def reflected_declarations(folders):
