@@ -8,7 +8,6 @@
 
 namespace
 {
-
 void FillTexture(FRHITexture* Texture, const FLinearColor& Color)
 {
 	const int32 Bytes = GetPixelFormatBytes(Texture->GetFormat());
@@ -21,8 +20,7 @@ void FillTexture(FRHITexture* Texture, const FLinearColor& Color)
 	// the texture, shared out over the draw workers when the texture is as large as a copy worth splitting.
 	for (int64 Filled = Bytes; Filled < RowBytes; Filled *= 2) std::memcpy(Data + Filled, Data, size_t(FMath::Min(Filled, RowBytes - Filled)));
 	const int64 Rows = Size / RowBytes;
-	const int32 MinRows = Size < RHIDrawWorkers::ParallelCopyBytes ? int32(Rows) : int32(FMath::Max<int64>(1, RHIDrawWorkers::CopyShareBytes / RowBytes));
-	RHIDrawWorkers::ParallelRanges(int32(Rows - 1), MinRows, [Data, RowBytes](int32 Begin, int32 End) {
+	RHIDrawWorkers::ParallelRanges(int32(Rows - 1), RHIDrawWorkers::MinRowsPerShare(Size, RowBytes, int32(Rows)), [Data, RowBytes](int32 Begin, int32 End) {
 		for (int64 Row = int64(Begin) + 1; Row <= End; ++Row) std::memcpy(Data + Row * RowBytes, Data, size_t(RowBytes));
 	});
 	if (const int64 Tail = Size - Rows * RowBytes) std::memcpy(Data + Rows * RowBytes, Data, size_t(Tail));

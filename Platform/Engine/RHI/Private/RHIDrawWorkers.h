@@ -21,4 +21,11 @@ void Copy(void* Dest, const void* Source, int64 Bytes);
 constexpr int64 ParallelCopyBytes = int64(8) << 20;
 // The least a draw worker copies of a split copy.
 constexpr int64 CopyShareBytes = int64(1) << 20;
+
+// The fewest rows a share takes of a row-by-row copy of TotalBytes in rows of RowBytes: all Rows below
+// ParallelCopyBytes (the copy stays on the calling thread), else rows for CopyShareBytes.
+inline int32 MinRowsPerShare(int64 TotalBytes, int64 RowBytes, int32 Rows)
+{
+	return TotalBytes < ParallelCopyBytes ? Rows : int32(FMath::Max<int64>(1, CopyShareBytes / RowBytes));
+}
 } // namespace RHIDrawWorkers

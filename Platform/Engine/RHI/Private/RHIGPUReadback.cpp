@@ -50,9 +50,7 @@ void FRHIGPUTextureReadback::EnqueueCopy(FRHICommandList& RHICmdList, FRHITextur
 		else
 		{
 			const int64 SourceRowBytes = Source->GetRowBytes();
-			const bool bSplit = CopyRowBytes * Height >= RHIDrawWorkers::ParallelCopyBytes;
-			const int32 MinRows = bSplit ? int32(FMath::Max<int64>(1, RHIDrawWorkers::CopyShareBytes / RowBytes)) : Height;
-			RHIDrawWorkers::ParallelRanges(Height, MinRows, [=](int32 Begin, int32 End) {
+			RHIDrawWorkers::ParallelRanges(Height, RHIDrawWorkers::MinRowsPerShare(CopyRowBytes * Height, RowBytes, Height), [=](int32 Begin, int32 End) {
 				for (int64 Row = Begin; Row < End; ++Row)
 				{
 					std::memcpy(Dst + Row * RowBytes, Src + Row * SourceRowBytes, size_t(CopyRowBytes));

@@ -1,9 +1,9 @@
 #include "FrameGrabberExt.h"
-#include "RecorderTicks.h"
 
 #include "FramePixelPool.h"
 #include "Misc/CoreDelegates.h"
 #include "Misc/ScopeLock.h"
+#include "RecorderTicks.h"
 #include "RenderingThread.h"
 
 #include <cstring>

@@ -5,6 +5,7 @@
 #include "CoreMinimal.h"
 #include "CapturedAudioPacket.h"
 #include "CapturedVideoFrame.h"
+#include "EvenSize.h"
 #include "HAL/CriticalSection.h"
 #include "HAL/Event.h"
 #include "HAL/Runnable.h"
@@ -36,6 +37,8 @@ public:
 		return InWidth >= 1 && InHeight >= 1 && InWidth <= MaxEncodableSide && InHeight <= MaxEncodableSide &&
 			((int64(InWidth) + 15) / 16) * ((int64(InHeight) + 15) / 16) <= MaxEncodableMacroblocks;
 	}
+	// Whether frames of Size can be encoded once rounded down to even, as recorded frames are.
+	static bool IsEncodableFrameSize(FIntPoint Size) { return IsEncodableSize(RoundDownToEven(Size.X), RoundDownToEven(Size.Y)); }
 	// Bytes of one I420 frame of the given size.
 	static int64 I420Bytes(int32 InWidth, int32 InHeight) { return int64(InWidth) * InHeight * 3 / 2; }
 

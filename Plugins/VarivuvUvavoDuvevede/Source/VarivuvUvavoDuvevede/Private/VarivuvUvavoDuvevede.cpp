@@ -202,7 +202,7 @@ bool UVarivuvUvavoDuvevede::RunStartSequence(
 	// A source that already knows its size shows whether it can make frames at all: a side that rounds down to
 	// nothing (1 pixel) or beyond what H.264 encodes would leave the recording without a file.
 	const FIntPoint Size = Source ? Source->GetFrameSize() : FIntPoint(0, 0);
-	if (Size.X >= 1 && Size.Y >= 1 && !FRuntimeVideoEncoder::IsEncodableSize(RoundDownToEven(Size.X), RoundDownToEven(Size.Y)))
+	if (Size.X >= 1 && Size.Y >= 1 && !FRuntimeVideoEncoder::IsEncodableFrameSize(Size))
 	{
 		SetEncoder(nullptr);
 		return false;

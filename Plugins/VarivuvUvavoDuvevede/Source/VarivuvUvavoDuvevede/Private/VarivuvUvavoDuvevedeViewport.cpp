@@ -3,7 +3,6 @@
 #include "Camera/CameraComponent.h"
 #include "Engine/GameEngine.h"
 #include "Engine/World.h"
-#include "EvenSize.h"
 #include "GameFramework/Pawn.h"
 #include "GameFramework/PlayerController.h"
 #include "HAL/PlatformMisc.h"
@@ -25,8 +24,7 @@ bool CanRecordGameViewport()
 	const UGameEngine* GameEngine = Cast<UGameEngine>(GEngine);
 	const TSharedPtr<FSceneViewport> Viewport = GameEngine ? GameEngine->SceneViewport : nullptr;
 	if (!Viewport) return true;
-	const FIntPoint Size = Viewport->GetSize();
-	return FRuntimeVideoEncoder::IsEncodableSize(RoundDownToEven(Size.X), RoundDownToEven(Size.Y));
+	return FRuntimeVideoEncoder::IsEncodableFrameSize(Viewport->GetSize());
 }
 } // namespace
 
