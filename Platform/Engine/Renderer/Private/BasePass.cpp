@@ -228,8 +228,10 @@ void SceneStages::PrepareBasePass(const TArray<const FPrimitiveSceneProxy*>& Pri
 			}
 		}
 	}
-	// A small scene is set up on this thread: waking the workers would cost more.
-	const bool bSmall = NumSourceTriangles < 4 * ChunkTriangles;
+	// A small scene is set up on this thread: handing a loop to the workers and waiting for it costs a couple of
+	// hundred microseconds of wake-ups, as much as transforming some 20 000 vertices or setting up 3 000 triangles.
+	const bool bFewVertices = NumVertices < 20000;
+	const bool bFewTriangles = NumSourceTriangles < 3000;
 	Vertices.SetNumUninitialized(NumVertices);
 	RenderParallel::ParallelFor(Setups.Num(), [&](int32 P) {
 		const FPrimitiveSetup& Setup = Setups[P];
@@ -244,7 +246,7 @@ void SceneStages::PrepareBasePass(const TArray<const FPrimitiveSceneProxy*>& Pri
 				: FVector3f(0, 0, 0);
 			Vertex.Clip = ViewProjection.TransformFVector4(FVector4(World, 1));
 		}
-	}, bSmall ? FMath::Max(1, Setups.Num()) : 1);
+	}, bFewVertices ? FMath::Max(1, Setups.Num()) : 1);
 	RenderParallel::ParallelFor(NumChunks, [&](int32 C) {
 		FChunk& Chunk = Chunks[C];
 		Chunk.Triangles.Reset();
@@ -274,7 +276,7 @@ void SceneStages::PrepareBasePass(const TArray<const FPrimitiveSceneProxy*>& Pri
 				SetupInterpolants(Chunk.Interpolants.Last(), Tri, V);
 			}
 		}
-	}, bSmall ? FMath::Max(1, NumChunks) : 1);
+	}, bFewTriangles ? FMath::Max(1, NumChunks) : 1);
 	for (int32 C = 0; C < NumChunks; ++C)
 	{
 		Triangles.Append(Chunks[C].Triangles);

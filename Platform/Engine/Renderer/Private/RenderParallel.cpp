@@ -34,6 +34,11 @@ struct FJob
 	int32 Holders = 0;
 
 	bool HasWork() const { return Next.load(std::memory_order_relaxed) < Count; }
+	int32 RangesLeft() const
+	{
+		const int32 Left = Count - Next.load(std::memory_order_relaxed);
+		return Left > 0 ? (Left + Grain - 1) / Grain : 0;
+	}
 	void RunRanges()
 	{
 		for (int32 Begin = Next.fetch_add(Grain); Begin < Count; Begin = Next.fetch_add(Grain)) Body(Context, Begin, std::min(Count, Begin + Grain));
@@ -59,13 +64,15 @@ public:
 	}
 
 	// The caller's job lives on its stack: it is listed while it has work or holders, and the caller returns only
-	// once it is neither, so no worker touches it afterwards.
+	// once it is neither, so no worker touches it afterwards. Waking a sleeping worker is a system call that
+	// interrupts its core, tens of microseconds each: the caller wakes a few workers, and each worker that joins
+	// wakes two more while ranges are left for them, so the pool wakes as a tree and the caller pays for a few.
 	void Run(FJob& J)
 	{
 		std::unique_lock<std::mutex> Lock(Mutex);
 		Jobs.push_back(&J);
 		Lock.unlock();
-		Wake.notify_all();
+		for (int32 I = 0; I < std::min(J.RangesLeft(), CallerWakes); ++I) Wake.notify_one();
 		if (GIsRenderWorker)
 		{
 			// A loop asked for from inside a loop: this worker takes its share, so nested loops never wait on a
@@ -104,13 +111,16 @@ private:
 			Wake.wait(Lock, [&] { return bStop || (J = FindJob()) != nullptr; });
 			if (bStop) return;
 			++J->Holders;
+			const int32 Unclaimed = J->RangesLeft() - 1;
 			Lock.unlock();
+			for (int32 I = 0; I < std::min(Unclaimed, WorkerWakes); ++I) Wake.notify_one();
 			J->RunRanges();
 			Lock.lock();
 			if (--J->Holders == 0 && !J->HasWork()) Done.notify_all();
 		}
 	}
 
+	static constexpr int32 CallerWakes = 4, WorkerWakes = 2;
 	std::vector<std::thread> Threads;
 	std::mutex Mutex;
 	std::condition_variable Wake, Done;

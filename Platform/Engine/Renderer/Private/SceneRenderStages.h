@@ -35,7 +35,18 @@ bool AppliesToneCurve(const FSceneViewFamily& Family);
 // The eye's adaptation to a whole picture of linear scene colour (before the curve): the exposure that brings its
 // log-average luminance to middle grey, within the eye's range. Where the curve runs with automatic exposure, the
 // picture's exposure is the bias times this; without the curve the picture shows the light values as they are.
-float MeasureAdaptedExposure(const FColorPlanes& Color);
+// Measured band by band as the rows are lit: Begin sizes the meter for the picture (render thread), Measure samples
+// the rows given (bands of one picture on any threads at once, or all rows over the pool), AdaptedExposure gives the
+// exposure once every row is in (render thread); the sum runs in row order, whatever the bands were.
+struct FExposureMeter
+{
+	int32 Width = 0;
+	// Per sampled row, the sum of its samples' log2 luminance.
+	TArray<double> RowSums;
+};
+void BeginExposureMeter(const FColorPlanes& Color, FExposureMeter& Meter);
+void MeasureExposure(const FColorPlanes& Color, FExposureMeter& Meter, RenderParallel::FRows Rows);
+float AdaptedExposure(const FExposureMeter& Meter);
 // Buffer visualisations, without a tone curve: clamped to [0, 1] and, with bDisplayEncode, display-encoded.
 void EncodeForDisplay(FColorPlanes& Color, bool bDisplayEncode, RenderParallel::FRows Rows = RenderParallel::FRows::All());
 

@@ -22,7 +22,9 @@
 #endif
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
+#include <memory>
 #include <mutex>
 
 namespace
@@ -49,6 +51,29 @@ void StoreHalves(const float* In, uint16* Out, int32 Count)
 	}
 #endif
 	for (int32 I = 0; I < Count; ++I) Out[I] = FFloat16::FromFloat(In[I]);
+}
+
+#if defined(__x86_64__)
+__attribute__((target("avx,f16c"))) void LoadHalvesF16C(const uint16* In, float* Out, int32 Count)
+{
+	int32 I = 0;
+	for (; I + 8 <= Count; I += 8) _mm256_storeu_ps(Out + I, _mm256_cvtph_ps(_mm_loadu_si128(reinterpret_cast<const __m128i*>(In + I))));
+	for (; I < Count; ++I) Out[I] = FFloat16::ToFloat(In[I]);
+}
+#endif
+
+// Count half floats to floats, eight at a time where the processor converts them (exactly, as FFloat16::ToFloat).
+void LoadHalves(const uint16* In, float* Out, int32 Count)
+{
+#if defined(__x86_64__)
+	static const bool bF16C = FPlatformMisc::HasF16CInstructionSet();
+	if (bF16C)
+	{
+		LoadHalvesF16C(In, Out, Count);
+		return;
+	}
+#endif
+	for (int32 I = 0; I < Count; ++I) Out[I] = FFloat16::ToFloat(In[I]);
 }
 
 std::mutex GRecordMutex;
@@ -84,57 +109,120 @@ void Record(const FSceneViewFamily& Family, const FFamilySnapshot& Snapshot)
 	if (GRecords.Num() > 256) GRecords.RemoveAt(0);
 }
 
-// Render thread: the chain's colour as a half-float graph texture, for the extensions' passes.
-FRDGTextureRef UploadColor(FRDGBuilder& GraphBuilder, const FColorPlanes& Color)
+// Count pixels of four planes as RGBA floats.
+void InterleaveRow(const float* const Source[4], int32 Count, float* P)
 {
-	FRDGTextureRef Texture = GraphBuilder.CreateTexture(FRDGTextureDesc::Create2D(FIntPoint(Color.Width, Color.Height), PF_FloatRGBA,
-		FClearValueBinding::Black(), ETextureCreateFlags::RenderTargetable | ETextureCreateFlags::ShaderResource), TEXT("SceneColor"));
-	if (!Texture) return nullptr;
-	FRHITexture* RHI = Texture->GetRHI();
-	const int32 W = Color.Width;
-	RenderParallel::ParallelFor(Color.Height, [&](int32 Y) {
-		thread_local TArray<float> Pixels;
-		Pixels.SetNumUninitialized(W * 4);
-		const int32 Offset = Y * W;
-		for (int32 X = 0; X < W; ++X)
-		{
-			Pixels[X * 4 + 0] = Color.R[Offset + X];
-			Pixels[X * 4 + 1] = Color.G[Offset + X];
-			Pixels[X * 4 + 2] = Color.B[Offset + X];
-			Pixels[X * 4 + 3] = Color.A[Offset + X];
-		}
-		StoreHalves(Pixels.GetData(), reinterpret_cast<uint16*>(RHI->GetData() + int64(Y) * RHI->GetRowBytes()), W * 4);
-	});
-	return Texture;
+	int32 First = 0;
+#if defined(__x86_64__)
+	// Four pixels of the four planes at a time, transposed into four RGBA pixels.
+	for (; First + 4 <= Count; First += 4)
+	{
+		__m128 R = _mm_loadu_ps(Source[0] + First), G = _mm_loadu_ps(Source[1] + First);
+		__m128 B = _mm_loadu_ps(Source[2] + First), A = _mm_loadu_ps(Source[3] + First);
+		_MM_TRANSPOSE4_PS(R, G, B, A);
+		_mm_storeu_ps(P + First * 4, R);
+		_mm_storeu_ps(P + First * 4 + 4, G);
+		_mm_storeu_ps(P + First * 4 + 8, B);
+		_mm_storeu_ps(P + First * 4 + 12, A);
+	}
+#endif
+	for (int32 K = 0; K < 4; ++K)
+		for (int32 I = First; I < Count; ++I) P[I * 4 + K] = Source[K][I];
 }
 
-void DownloadColor(const FScreenPassTexture& Texture, FColorPlanes& Color)
+// The chain's colour as a half-float graph texture, for the extensions' passes: Prepare makes the texture (render
+// thread), Write fills rows of it from the planes (bands on any threads).
+class FUploadPass
 {
-	FRHITexture* RHI = Texture.Texture ? Texture.Texture->GetRHI() : nullptr;
-	if (!RHI) return;
-	const FIntRect Rect = Texture.ViewRect;
-	Color.Allocate(Rect.Width(), Rect.Height());
-	const int32 Bytes = GetPixelFormatBytes(RHI->GetFormat());
-	const EPixelFormat Format = RHI->GetFormat();
-	RenderParallel::ParallelFor(Rect.Height(), [&](int32 Y) {
+public:
+	FRDGTextureRef Prepare(FRDGBuilder& GraphBuilder, const FColorPlanes& InColor)
+	{
+		Color = &InColor;
+		Texture = GraphBuilder.CreateTexture(FRDGTextureDesc::Create2D(FIntPoint(Color->Width, Color->Height), PF_FloatRGBA,
+			FClearValueBinding::Black(), ETextureCreateFlags::RenderTargetable | ETextureCreateFlags::ShaderResource), TEXT("SceneColor"));
+		return Texture;
+	}
+	void Write(RenderParallel::FRows Rows) const
+	{
+		FRHITexture* RHI = Texture ? Texture->GetRHI() : nullptr;
+		if (!RHI) return;
+		const int32 W = Color->Width;
+		Rows.ForEach(Color->Height, [&](int32 Y) {
+			thread_local TArray<float> Pixels;
+			Pixels.SetNumUninitialized(W * 4);
+			const int32 Offset = Y * W;
+			const float* const Source[4] = {Color->R.GetData() + Offset, Color->G.GetData() + Offset, Color->B.GetData() + Offset, Color->A.GetData() + Offset};
+			InterleaveRow(Source, W, Pixels.GetData());
+			StoreHalves(Pixels.GetData(), reinterpret_cast<uint16*>(RHI->GetData() + int64(Y) * RHI->GetRowBytes()), W * 4);
+		});
+	}
+
+private:
+	const FColorPlanes* Color = nullptr;
+	FRDGTextureRef Texture = nullptr;
+};
+
+// The picture a tonemap callback returned, back into the chain's colour planes (sized to its rectangle by Prepare
+// on the render thread); then its rows on any threads, each row from its own row of the texture.
+class FDownloadPass
+{
+public:
+	bool Prepare(const FScreenPassTexture& Texture, FColorPlanes& InColor)
+	{
+		RHI = Texture.Texture ? Texture.Texture->GetRHI() : nullptr;
+		if (!RHI) return false;
+		Color = &InColor;
+		Rect = Texture.ViewRect;
+		Color->Allocate(Rect.Width(), Rect.Height());
+		return true;
+	}
+	void Read(RenderParallel::FRows Rows) const
+	{
+		Rows.ForEach(Color->Height, [&](int32 Y) { ReadRow(Y); });
+	}
+
+private:
+	void ReadRow(int32 Y) const
+	{
+		const EPixelFormat Format = RHI->GetFormat();
+		const int32 Bytes = GetPixelFormatBytes(Format);
 		const uint8* Row = RHI->GetData() + int64(Y + Rect.Min.Y) * RHI->GetRowBytes() + int64(Rect.Min.X) * Bytes;
 		const int32 W = Rect.Width(), Offset = Y * W;
-		float* Planes[4] = {Color.R.GetData() + Offset, Color.G.GetData() + Offset, Color.B.GetData() + Offset, Color.A.GetData() + Offset};
-		if (Format == PF_FloatRGBA)
+		float* Planes[4] = {Color->R.GetData() + Offset, Color->G.GetData() + Offset, Color->B.GetData() + Offset, Color->A.GetData() + Offset};
+		if (Format != PF_FloatRGBA)
 		{
-			// Half floats straight into the planes, as ReadTexel converts each.
-			const uint16* Halves = reinterpret_cast<const uint16*>(Row);
 			for (int32 X = 0; X < W; ++X)
-				for (int32 K = 0; K < 4; ++K) Planes[K][X] = FFloat16::ToFloat(Halves[X * 4 + K]);
+			{
+				const FLinearColor C = ReadTexel(Format, Row + int64(X) * Bytes);
+				Planes[0][X] = C.R; Planes[1][X] = C.G; Planes[2][X] = C.B; Planes[3][X] = C.A;
+			}
 			return;
 		}
-		for (int32 X = 0; X < W; ++X)
+		// Half floats to RGBA floats, then the four channels apart.
+		thread_local TArray<float> Pixels;
+		Pixels.SetNumUninitialized(W * 4);
+		const float* P = Pixels.GetData();
+		LoadHalves(reinterpret_cast<const uint16*>(Row), Pixels.GetData(), W * 4);
+		int32 X = 0;
+#if defined(__x86_64__)
+		for (; X + 4 <= W; X += 4)
 		{
-			const FLinearColor C = ReadTexel(Format, Row + int64(X) * Bytes);
-			Planes[0][X] = C.R; Planes[1][X] = C.G; Planes[2][X] = C.B; Planes[3][X] = C.A;
+			__m128 R = _mm_loadu_ps(P + X * 4), G = _mm_loadu_ps(P + X * 4 + 4), B = _mm_loadu_ps(P + X * 4 + 8), A = _mm_loadu_ps(P + X * 4 + 12);
+			_MM_TRANSPOSE4_PS(R, G, B, A);
+			_mm_storeu_ps(Planes[0] + X, R);
+			_mm_storeu_ps(Planes[1] + X, G);
+			_mm_storeu_ps(Planes[2] + X, B);
+			_mm_storeu_ps(Planes[3] + X, A);
 		}
-	});
-}
+#endif
+		for (; X < W; ++X)
+			for (int32 K = 0; K < 4; ++K) Planes[K][X] = P[X * 4 + K];
+	}
+
+	FRHITexture* RHI = nullptr;
+	FColorPlanes* Color = nullptr;
+	FIntRect Rect;
+};
 
 // The view's picture into its rectangle of the target: bilinear when the render size differs; half-float targets
 // receive linear colour (their readers encode it; bDisplayEncoded says whether the picture must be decoded first),
@@ -215,22 +303,7 @@ private:
 					Source[K] = Row;
 				}
 			}
-			int32 First = 0;
-#if defined(__x86_64__)
-			// Four pixels of the four planes at a time, transposed into four RGBA pixels.
-			for (; First + 4 <= Count; First += 4)
-			{
-				__m128 R = _mm_loadu_ps(Source[0] + First), G = _mm_loadu_ps(Source[1] + First);
-				__m128 B = _mm_loadu_ps(Source[2] + First), A = _mm_loadu_ps(Source[3] + First);
-				_MM_TRANSPOSE4_PS(R, G, B, A);
-				_mm_storeu_ps(P + First * 4, R);
-				_mm_storeu_ps(P + First * 4 + 4, G);
-				_mm_storeu_ps(P + First * 4 + 8, B);
-				_mm_storeu_ps(P + First * 4 + 12, A);
-			}
-#endif
-			for (int32 K = 0; K < 4; ++K)
-				for (int32 I = First; I < Count; ++I) P[I * 4 + K] = Source[K][I];
+			InterleaveRow(Source, Count, P);
 		}
 		else
 		{
@@ -277,6 +350,36 @@ private:
 	TArray<float> ColumnWeight;
 };
 
+// A loop over bands whose second stage reads a row of the bands beside it: First runs on every band, and Second on
+// each band once First has run on it and on its neighbours, on the thread that ran the last of those three.
+class FBandsAround
+{
+public:
+	template <typename FFirst, typename FSecond>
+	void Run(int32 NumBands, FFirst&& First, FSecond&& Second)
+	{
+		if (NumBands > Capacity)
+		{
+			Pending = std::make_unique<std::atomic<int32>[]>(size_t(NumBands));
+			Capacity = NumBands;
+		}
+		// The first stages still to run among each band and its neighbours.
+		for (int32 Band = 0; Band < NumBands; ++Band) Pending[Band].store(1 + (Band > 0 ? 1 : 0) + (Band + 1 < NumBands ? 1 : 0), std::memory_order_relaxed);
+		RenderParallel::ParallelFor(NumBands, [&](int32 Band) {
+			First(FBasePassInput::RowsOfBand(Band));
+			for (int32 Near = FMath::Max(Band - 1, 0); Near <= FMath::Min(Band + 1, NumBands - 1); ++Near)
+			{
+				// The last of the three counts down: every write of the other two happened before it.
+				if (Pending[Near].fetch_sub(1, std::memory_order_acq_rel) == 1) Second(FBasePassInput::RowsOfBand(Near));
+			}
+		}, 1);
+	}
+
+private:
+	std::unique_ptr<std::atomic<int32>[]> Pending;
+	int32 Capacity = 0;
+};
+
 // What the render thread keeps from view to view, so no stage faults in a frame-sized buffer anew: planes of a
 // size already seen are reused.
 struct FViewBuffers
@@ -284,6 +387,8 @@ struct FViewBuffers
 	FGBuffer G;
 	FColorPlanes Color, AntiAliased;
 	FBasePassInput BasePass;
+	SceneStages::FExposureMeter ExposureMeter;
+	FBandsAround AntiAliasingBands;
 	FOutputPass Output;
 };
 
@@ -332,7 +437,7 @@ void RenderView(FFamilySnapshot& Snapshot, FViewSnapshot& V, FRDGBuilder& GraphB
 	// Every stage up to the anti-aliasing reads its own row of the ones before (but the buffer overview, which reads
 	// the whole G-buffer, the eye's adaptation, which measures the whole picture before the curve, and the tonemap
 	// callbacks, which take the whole picture), so loops over bands run them back to back while a band's rows are
-	// in cache; the anti-aliasing reads the rows around its own and follows in a loop of its own.
+	// in cache; the anti-aliasing reads the rows around its own and follows each band once its neighbours are done.
 	const bool bColorNeedsWholeGBuffer = Family.ViewMode == VMI_VisualizeBuffer;
 	const bool bAdapt = Family.ViewMode != VMI_VisualizeBuffer && V.bAutoExposure && SceneStages::AppliesToneCurve(Family);
 	FOutputPass& Output = Buffers.Output;
@@ -357,22 +462,54 @@ void RenderView(FFamilySnapshot& Snapshot, FViewSnapshot& V, FRDGBuilder& GraphB
 			Body(FBasePassInput::RowsOfBand(Band));
 		}, 1);
 	};
+	// The callbacks take the toned picture as a texture, filled band by band.
+	FUploadPass Upload;
+	const FRDGTextureRef Uploaded = bCallbacks ? Upload.Prepare(GraphBuilder, Color) : nullptr;
 	auto FinishStages = [&](RenderParallel::FRows Rows) {
 		ToneStages(Rows);
-		if (bCallbacks) return;
+		if (bCallbacks)
+		{
+			Upload.Write(Rows);
+			return;
+		}
 		AfterTonemap(Rows);
 		if (bWriteInBands) Output.Write(Rows);
 	};
+	// The anti-aliasing reads the finished picture a row beyond its own on either side: it runs in the loop that
+	// finishes the picture (after the tonemap callbacks, if any), on each band as soon as the bands beside it are done.
+	const bool bAntiAliasInBands = bAntiAliasing && !bCallbacks;
+	SceneStages::FAntiAliasingPass AAPass;
+	bool bAntiAliasedRowLocal = false;
+	auto PrepareAntiAliasing = [&] {
+		SceneStages::PrepareAntiAliasing(AA, bTemporal ? History : nullptr, View.ViewMatrices.GetViewProjectionMatrix(), Color.Width, Color.Height, AAPass);
+		Buffers.AntiAliased.Allocate(Color.Width, Color.Height);
+		Output.Prepare(Buffers.AntiAliased, V.OutputRect, Target, bDisplayEncode);
+		bAntiAliasedRowLocal = Output.IsRowLocal();
+	};
+	auto AntiAliasStages = [&](RenderParallel::FRows Rows) {
+		SceneStages::ApplyAntiAliasing(AAPass, Color, Buffers.AntiAliased, Rows);
+		if (bAntiAliasedRowLocal) Output.Write(Rows);
+	};
+	auto ForEachBandToFinish = [&](auto&& Body) {
+		if (bAntiAliasInBands) Buffers.AntiAliasingBands.Run(Buffers.BasePass.NumBands(G.Height), Body, AntiAliasStages);
+		else ForEachBand(Body);
+	};
+	if (bAntiAliasInBands) PrepareAntiAliasing();
 	if (bColorNeedsWholeGBuffer) SceneStages::RenderBasePass(Buffers.BasePass, G);
 	if (bAdapt)
 	{
-		ForEachBand(LightStages);
-		Exposure *= SceneStages::MeasureAdaptedExposure(Color);
-		ForEachBand(FinishStages);
+		// The eye's adaptation is measured on each band as it is lit, before the curve.
+		SceneStages::BeginExposureMeter(Color, Buffers.ExposureMeter);
+		ForEachBand([&](RenderParallel::FRows Rows) {
+			LightStages(Rows);
+			SceneStages::MeasureExposure(Color, Buffers.ExposureMeter, Rows);
+		});
+		Exposure *= SceneStages::AdaptedExposure(Buffers.ExposureMeter);
+		ForEachBandToFinish(FinishStages);
 	}
 	else
 	{
-		ForEachBand([&](RenderParallel::FRows Rows) {
+		ForEachBandToFinish([&](RenderParallel::FRows Rows) {
 			LightStages(Rows);
 			FinishStages(Rows);
 		});
@@ -381,31 +518,36 @@ void RenderView(FFamilySnapshot& Snapshot, FViewSnapshot& V, FRDGBuilder& GraphB
 	// The tonemap pass: the subscribed callbacks run after it, and the chain continues with what they return.
 	if (bCallbacks)
 	{
-		FScreenPassTexture Current(UploadColor(GraphBuilder, Color));
+		FScreenPassTexture Current(Uploaded);
 		for (FAfterPassCallbackDelegate& Callback : TonemapCallbacks)
 		{
 			FPostProcessMaterialInputs Inputs;
 			Inputs.SetInput(EPostProcessMaterialInput::SceneColor, Current);
 			if (Callback.IsBound()) Current = Callback.Execute(GraphBuilder, View, Inputs);
 		}
-		if (Current.IsValid()) DownloadColor(Current, Color);
-		AfterTonemap(RenderParallel::FRows::All());
+		// What they return comes back band by band, each band finished and anti-aliased as in the loop above.
+		FDownloadPass Download;
+		const bool bDownload = Current.IsValid() && Download.Prepare(Current, Color);
+		auto AfterCallbacks = [&](RenderParallel::FRows Rows) {
+			if (bDownload) Download.Read(Rows);
+			AfterTonemap(Rows);
+		};
+		const int32 NumBands = Buffers.BasePass.NumBands(Color.Height);
+		if (bAntiAliasing)
+		{
+			PrepareAntiAliasing();
+			Buffers.AntiAliasingBands.Run(NumBands, AfterCallbacks, AntiAliasStages);
+		}
+		else
+		{
+			RenderParallel::ParallelFor(NumBands, [&](int32 Band) { AfterCallbacks(FBasePassInput::RowsOfBand(Band)); }, 1);
+		}
 	}
 
 	if (bAntiAliasing)
 	{
-		SceneStages::FAntiAliasingPass AAPass;
-		SceneStages::PrepareAntiAliasing(AA, bTemporal ? History : nullptr, View.ViewMatrices.GetViewProjectionMatrix(), Color.Width, Color.Height, AAPass);
-		Buffers.AntiAliased.Allocate(Color.Width, Color.Height);
-		Output.Prepare(Buffers.AntiAliased, V.OutputRect, Target, bDisplayEncode);
-		const bool bRowLocal = Output.IsRowLocal();
-		RenderParallel::ParallelFor(Buffers.BasePass.NumBands(Color.Height), [&](int32 Band) {
-			const RenderParallel::FRows Rows = FBasePassInput::RowsOfBand(Band);
-			SceneStages::ApplyAntiAliasing(AAPass, Color, Buffers.AntiAliased, Rows);
-			if (bRowLocal) Output.Write(Rows);
-		}, 1);
 		SceneStages::FinishAntiAliasing(AAPass);
-		if (!bRowLocal) Output.Write(RenderParallel::FRows::All());
+		if (!bAntiAliasedRowLocal) Output.Write(RenderParallel::FRows::All());
 	}
 	else if (!bWriteInBands)
 	{

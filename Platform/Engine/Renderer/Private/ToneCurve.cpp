@@ -27,15 +27,16 @@ bool SceneStages::AppliesToneCurve(const FSceneViewFamily& Family)
 	return Family.EngineShowFlags.ToneCurve && Family.EngineShowFlags.Tonemapper && Family.EngineShowFlags.PostProcessing;
 }
 
-float SceneStages::MeasureAdaptedExposure(const FColorPlanes& Color)
+void SceneStages::BeginExposureMeter(const FColorPlanes& Color, FExposureMeter& Meter)
 {
-	const int32 W = Color.Width, Rows = (Color.Height + SampleStep - 1) / SampleStep;
-	if (W <= 0 || Rows <= 0) return 1.0f;
-	// Kept from frame to frame, as the caller's thread renders one view after another.
-	static thread_local TArray<double> CallerRowSums;
-	TArray<double>& RowSums = CallerRowSums;
-	RowSums.SetNumZeroed(Rows);
-	RenderParallel::ParallelFor(Rows, [&](int32 Row) {
+	Meter.Width = Color.Width;
+	Meter.RowSums.SetNumZeroed(Color.Width > 0 ? (Color.Height + SampleStep - 1) / SampleStep : 0);
+}
+
+void SceneStages::MeasureExposure(const FColorPlanes& Color, FExposureMeter& Meter, RenderParallel::FRows Rows)
+{
+	const int32 W = Meter.Width, Sampled = Meter.RowSums.Num();
+	auto MeasureRow = [&](int32 Row) {
 		const int64 Offset = int64(Row) * SampleStep * W;
 		const float *R = Color.R.GetData() + Offset, *G = Color.G.GetData() + Offset, *B = Color.B.GetData() + Offset;
 		double Sum = 0.0;
@@ -44,13 +45,27 @@ float SceneStages::MeasureAdaptedExposure(const FColorPlanes& Color)
 			const float Luminance = 0.2126f * R[X] + 0.7152f * G[X] + 0.0722f * B[X];
 			Sum += std::log2(FMath::Max(Luminance, 1.0f / 4096.0f));
 		}
-		RowSums[Row] = Sum;
-	});
+		Meter.RowSums[Row] = Sum;
+	};
+	if (Rows.IsAll())
+	{
+		RenderParallel::ParallelFor(Sampled, MeasureRow);
+		return;
+	}
+	// The sampled rows that fall in the band.
+	for (int32 Row = (FMath::Max(Rows.Begin, 0) + SampleStep - 1) / SampleStep; Row < Sampled && Row * SampleStep < Rows.End; ++Row) MeasureRow(Row);
+}
+
+float SceneStages::AdaptedExposure(const FExposureMeter& Meter)
+{
+	const int32 Sampled = Meter.RowSums.Num();
+	if (Meter.Width <= 0 || Sampled <= 0) return 1.0f;
 	double Sum = 0.0;
-	for (const double RowSum : RowSums) Sum += RowSum;
-	const float Average = float(std::exp2(Sum / (double(Rows) * double((W + SampleStep - 1) / SampleStep))));
+	for (const double RowSum : Meter.RowSums) Sum += RowSum;
+	const float Average = float(std::exp2(Sum / (double(Sampled) * double((Meter.Width + SampleStep - 1) / SampleStep))));
 	return MiddleGrey / FMath::Clamp(Average, DarkestAdaptation, BrightestAdaptation);
 }
+
 void SceneStages::ApplyToneCurve(const FSceneViewFamily& Family, float Exposure, const FLinearColor& Tint, bool bDisplayEncode, FColorPlanes& Color,
 	RenderParallel::FRows Rows)
 {

@@ -327,6 +327,38 @@ TEST(SceneRendererTest, NoAntiAliasingLeavesOnlySurfaceValuesAndTemporalBlends)
 	EXPECT_GT(CountBlends(F.Render(Spatial)), 10);
 }
 
+TEST(SceneRendererTest, AntiAliasingReadsTheFinishedRowsOnEitherSideOfEachRow)
+{
+	// An edge that is the same in every row: the anti-aliased picture must be the same in every row too, frame after
+	// frame, however the rows were shared out among the threads that finished them.
+	FSceneFixture F;
+	// Its right side a third of a pixel past the middle column, so that the temporal jitter moves it across pixel centres.
+	F.AddBox(FVector(400, -298.7, 0), FVector(1, 6, 20), MakeSurface(FLinearColor(0.9f, 0.5f, 0.2f)));
+	F.State.Allocate(GMaxRHIFeatureLevel);
+	for (const EAntiAliasingMethod Method : {AAM_FXAA, AAM_TSR})
+	{
+		FSceneFixture::FRender R;
+		R.AA = Method;
+		R.bUseState = Method == AAM_TSR;
+		R.bToneCurve = true;
+		int32 Blended = 0;
+		for (int32 Frame = 0; Frame < 6; ++Frame)
+		{
+			const TArray<FLinearColor> Pixels = F.Render(R);
+			int32 Different = 0;
+			for (int32 X = 0; X < W; ++X)
+			{
+				const FLinearColor& Middle = Pixels[(H / 2) * W + X];
+				Blended += Middle.R > 0.05f && Middle.R < 0.95f * Pixels[(H / 2) * W].R ? 1 : 0;
+				for (int32 Y = 0; Y < H; ++Y) Different += Near(Pixels[Y * W + X], Middle, 1e-4f) ? 0 : 1;
+			}
+			EXPECT_EQ(Different, 0) << "method " << int32(Method) << ", frame " << Frame;
+		}
+		// The edge was softened: there was something to get wrong.
+		EXPECT_GT(Blended, 0) << "method " << int32(Method);
+	}
+}
+
 TEST(SceneRendererTest, LitSurfacesTakeDiffuseFromEachLightKind)
 {
 	// A face square to the camera, normal towards it: a directional light shining straight at it adds
