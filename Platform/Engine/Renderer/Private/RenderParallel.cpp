@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <mutex>
 #include <pthread.h>
@@ -71,6 +72,7 @@ public:
 	{
 		std::unique_lock<std::mutex> Lock(Mutex);
 		Jobs.push_back(&J);
+		Posted.fetch_add(1, std::memory_order_relaxed);
 		Lock.unlock();
 		for (int32 I = 0; I < std::min(J.RangesLeft(), CallerWakes); ++I) Wake.notify_one();
 		if (GIsRenderWorker)
@@ -108,6 +110,7 @@ private:
 		for (;;)
 		{
 			FJob* J = nullptr;
+			if (!bStop && (J = FindJob()) == nullptr) AwaitPost(Lock);
 			Wake.wait(Lock, [&] { return bStop || (J = FindJob()) != nullptr; });
 			if (bStop) return;
 			++J->Holders;
@@ -120,7 +123,22 @@ private:
 		}
 	}
 
+	// A worker out of work stays awake a little while before it sleeps, giving its core to any other thread that
+	// wants it: the loops of a frame follow one another closely, and a worker that is awake (on a core that is not
+	// idle) starts the next loop at once, where waking it would take tens of microseconds.
+	void AwaitPost(std::unique_lock<std::mutex>& Lock)
+	{
+		const uint32 Seen = Posted.load(std::memory_order_relaxed);
+		Lock.unlock();
+		const auto Until = std::chrono::steady_clock::now() + StayAwake;
+		while (Posted.load(std::memory_order_relaxed) == Seen && std::chrono::steady_clock::now() < Until) std::this_thread::yield();
+		Lock.lock();
+	}
+
 	static constexpr int32 CallerWakes = 4, WorkerWakes = 2;
+	static constexpr std::chrono::microseconds StayAwake{300};
+	// Counts the loops posted, so that a worker staying awake sees a new one without the lock.
+	std::atomic<uint32> Posted{0};
 	std::vector<std::thread> Threads;
 	std::mutex Mutex;
 	std::condition_variable Wake, Done;
