@@ -12,12 +12,6 @@
 #include <cmath>
 #include <cstring>
 
-namespace
-{
-// Frame times are floats: sums that miss a whole interval by their rounding count as the whole interval.
-constexpr double IntervalSlack = 1e-4;
-} // namespace
-
 FRuntimeFrameGrabber::FRuntimeFrameGrabber(TSharedPtr<IRuntimeFrameSource, ESPMode::ThreadSafe> InSource, int32 InTargetFPS)
 	: Source(MoveTemp(InSource)), TargetFPS(InTargetFPS == -1 ? 30 : InTargetFPS)
 {
@@ -45,7 +39,8 @@ void FRuntimeFrameGrabber::Tick(float DeltaTime)
 {
 	TimeSinceLastCapture += DeltaTime;
 	const double CaptureInterval = 1.0 / double(TargetFPS);
-	const double Slack = CaptureInterval > 0.0 && std::isfinite(CaptureInterval) ? CaptureInterval * IntervalSlack : 0.0;
+	// A capture falls on the tick nearest its due time: the tick within half a frame of it takes it.
+	const double Slack = std::isfinite(DeltaTime) ? 0.5 * FMath::Max(double(DeltaTime), 0.0) : 0.0;
 
 	if (bStartRequested.load() != 0 && Source)
 	{
@@ -81,11 +76,12 @@ void FRuntimeFrameGrabber::Tick(float DeltaTime)
 	}
 	else if (TimeSinceLastCapture + Slack >= CaptureInterval)
 	{
-		// The time beyond the interval counts towards the next capture, so a game faster than TargetFPS is
-		// captured at TargetFPS, not at the game's rate divided down. A frame that overran a whole further
-		// interval (a hitch) gives one capture and the count starts again: missed captures are not made up.
+		// The time beyond the interval (or short of it) counts towards the next capture, so a game faster than
+		// TargetFPS is captured at TargetFPS, not at the game's rate divided down, and a tick that comes a little
+		// early or late does not move the captures after it. A frame that overran a whole further interval (a
+		// hitch) gives one capture and the count starts again: missed captures are not made up.
 		const double Beyond = TimeSinceLastCapture - CaptureInterval;
-		TimeSinceLastCapture = Beyond + Slack < CaptureInterval ? FMath::Max(Beyond, 0.0) : 0.0;
+		TimeSinceLastCapture = Beyond + Slack < CaptureInterval ? Beyond : 0.0;
 		GrabberCore->CaptureThisFrame();
 	}
 

@@ -91,6 +91,31 @@ TEST_F(RuntimeFrameGrabberTest, CapturesKeepTheTargetRateAtAnyFasterGameRateAndO
 	GEngineLoop.SetFixedDeltaTime(1.0 / 60.0, true);
 }
 
+TEST_F(RuntimeFrameGrabberTest, TicksThatWakeAFewMicrosecondsEarlyOrLateKeepEveryCaptureOnItsTick)
+{
+	// A game paced to 60 ticks a second starts each tick on its slot plus the time the system took to wake it,
+	// which varies by tens of microseconds: the captures at 30 stay on every second tick.
+	FRuntimeFrameGrabber Grabber(MakeSource(FIntPoint(16, 8)), 30);
+	Grabber.Start(false);
+	RequestsPerFrame(1);
+	const double WakeMicroseconds[] = {50, 10, 80, 20, 60, 0, 90, 30, 40, 70, 15, 85};
+	TArray<int32> Counts;
+	double PreviousWake = WakeMicroseconds[0];
+	for (int32 Tick = 0; Tick < 240; ++Tick)
+	{
+		const double Wake = WakeMicroseconds[Tick % 12];
+		GEngineLoop.SetFixedDeltaTime(1.0 / 60.0 + (Wake - PreviousWake) * 1e-6, true);
+		PreviousWake = Wake;
+		Counts.Append(RequestsPerFrame(1));
+	}
+	GEngineLoop.SetFixedDeltaTime(1.0 / 60.0, true);
+	int32 Uneven = 0;
+	for (int32 Tick = 1; Tick < Counts.Num(); ++Tick) Uneven += Counts[Tick] + Counts[Tick - 1] == 1 ? 0 : 1;
+	EXPECT_EQ(Uneven, 0);
+	EXPECT_EQ(Sum(Counts), 120);
+	Grabber.Stop();
+}
+
 TEST_F(RuntimeFrameGrabberTest, FramesHaveTheSourceSizeRoundedDownToEven)
 {
 	struct FCase
