@@ -73,50 +73,69 @@ void TemporalRow(const SceneStages::FAntiAliasingPass& P, const FColorPlanes& In
 	const int32 Up = FMath::Max(Y - 1, 0) * W, Row = Y * W, Down = FMath::Min(Y + 1, H - 1) * W;
 	// The neighbourhood's bounds, separably: each column's over the three rows, then three columns of those.
 	// Min and Max pick as FMath's do on ties, so the bounds are the very values the 3 x 3 loop would give.
-	thread_local TArray<float> ColumnLo, ColumnHi;
-	ColumnLo.SetNumUninitialized(W);
-	ColumnHi.SetNumUninitialized(W);
-	float* Lo = ColumnLo.GetData();
-	float* Hi = ColumnHi.GetData();
+	thread_local TArray<float> Columns;
+	Columns.SetNumUninitialized(W * 6);
+	float* Lo[3] = {Columns.GetData(), Columns.GetData() + W, Columns.GetData() + 2 * W};
+	float* Hi[3] = {Columns.GetData() + 3 * W, Columns.GetData() + 4 * W, Columns.GetData() + 5 * W};
 	const float* InPlanes[3] = {In.R.GetData(), In.G.GetData(), In.B.GetData()};
 	float* OutPlanes[3] = {Out.R.GetData(), Out.G.GetData(), Out.B.GetData()};
+	// FMath::Min(A, B) is A < B ? A : B, as _mm_min_ps(A, B); FMath::Max(A, B) is A < B ? B : A, as _mm_max_ps(B, A).
 	for (int32 C = 0; C < 3; ++C)
 	{
 		const float* Plane = InPlanes[C];
-		for (int32 X = 0; X < W; ++X)
+		int32 X = 0;
+#if defined(__SSE2__)
+		for (; X + 4 <= W; X += 4)
+		{
+			const __m128 A = _mm_loadu_ps(Plane + Up + X), B = _mm_loadu_ps(Plane + Row + X), D = _mm_loadu_ps(Plane + Down + X);
+			_mm_storeu_ps(Lo[C] + X, _mm_min_ps(_mm_min_ps(A, B), D));
+			_mm_storeu_ps(Hi[C] + X, _mm_max_ps(D, _mm_max_ps(B, A)));
+		}
+#endif
+		for (; X < W; ++X)
 		{
 			const float A = Plane[Up + X], B = Plane[Row + X], D = Plane[Down + X];
-			Lo[X] = FMath::Min(FMath::Min(A, B), D);
-			Hi[X] = FMath::Max(FMath::Max(A, B), D);
+			Lo[C][X] = FMath::Min(FMath::Min(A, B), D);
+			Hi[C][X] = FMath::Max(FMath::Max(A, B), D);
 		}
-		if (W < 6)
-		{
-			for (int32 X = 0; X < W; ++X) TemporalPixel(Lo, Hi, Plane, Hist, OutPlanes[C], Row, X, W, C, P.Alpha);
-			continue;
-		}
-		TemporalPixel(Lo, Hi, Plane, Hist, OutPlanes[C], Row, 0, W, C, P.Alpha);
+	}
+	auto Pixel = [&](int32 X) {
+		for (int32 C = 0; C < 3; ++C) TemporalPixel(Lo[C], Hi[C], InPlanes[C], Hist, OutPlanes[C], Row, X, W, C, P.Alpha);
+	};
+	if (W < 6)
+	{
+		for (int32 X = 0; X < W; ++X) Pixel(X);
+	}
+	else
+	{
+		Pixel(0);
 		int32 X = 1;
 #if defined(__SSE2__)
-		// FMath::Min(A, B) is A < B ? A : B, as _mm_min_ps(A, B); FMath::Max(A, B) is A < B ? B : A, as _mm_max_ps(B, A).
+		// Four pixels at a time: their history read as four RGBA pixels and turned into planes, each channel blended,
+		// and turned back (the history's alpha as it was).
 		const __m128 Alpha = _mm_set1_ps(P.Alpha);
 		for (; X + 4 <= W - 1; X += 4)
 		{
-			const __m128 BoundLo = _mm_min_ps(_mm_min_ps(_mm_loadu_ps(Lo + X - 1), _mm_loadu_ps(Lo + X)), _mm_loadu_ps(Lo + X + 1));
-			const __m128 BoundHi = _mm_max_ps(_mm_loadu_ps(Hi + X + 1), _mm_max_ps(_mm_loadu_ps(Hi + X), _mm_loadu_ps(Hi + X - 1)));
 			const int32 I = Row + X;
-			const __m128 Old = _mm_setr_ps(Hist[I * 4 + C], Hist[I * 4 + 4 + C], Hist[I * 4 + 8 + C], Hist[I * 4 + 12 + C]);
-			// Clamp: X < Lo ? Lo : (X > Hi ? Hi : X).
-			const __m128 Upper = _mm_min_ps(BoundHi, Old);
-			const __m128 Below = _mm_cmplt_ps(Old, BoundLo);
-			const __m128 Previous = _mm_or_ps(_mm_and_ps(Below, BoundLo), _mm_andnot_ps(Below, Upper));
-			const __m128 Value = _mm_add_ps(Previous, _mm_mul_ps(_mm_sub_ps(_mm_loadu_ps(Plane + I), Previous), Alpha));
-			_mm_storeu_ps(OutPlanes[C] + I, Value);
-			alignas(16) float Values[4];
-			_mm_store_ps(Values, Value);
-			for (int32 K = 0; K < 4; ++K) Hist[(I + K) * 4 + C] = Values[K];
+			float* Pixels = Hist + int64(I) * 4;
+			__m128 Old[4] = {_mm_loadu_ps(Pixels), _mm_loadu_ps(Pixels + 4), _mm_loadu_ps(Pixels + 8), _mm_loadu_ps(Pixels + 12)};
+			_MM_TRANSPOSE4_PS(Old[0], Old[1], Old[2], Old[3]);
+			for (int32 C = 0; C < 3; ++C)
+			{
+				const __m128 BoundLo = _mm_min_ps(_mm_min_ps(_mm_loadu_ps(Lo[C] + X - 1), _mm_loadu_ps(Lo[C] + X)), _mm_loadu_ps(Lo[C] + X + 1));
+				const __m128 BoundHi = _mm_max_ps(_mm_loadu_ps(Hi[C] + X + 1), _mm_max_ps(_mm_loadu_ps(Hi[C] + X), _mm_loadu_ps(Hi[C] + X - 1)));
+				// Clamp: X < Lo ? Lo : (X > Hi ? Hi : X).
+				const __m128 Upper = _mm_min_ps(BoundHi, Old[C]);
+				const __m128 Below = _mm_cmplt_ps(Old[C], BoundLo);
+				const __m128 Previous = _mm_or_ps(_mm_and_ps(Below, BoundLo), _mm_andnot_ps(Below, Upper));
+				Old[C] = _mm_add_ps(Previous, _mm_mul_ps(_mm_sub_ps(_mm_loadu_ps(InPlanes[C] + I), Previous), Alpha));
+				_mm_storeu_ps(OutPlanes[C] + I, Old[C]);
+			}
+			_MM_TRANSPOSE4_PS(Old[0], Old[1], Old[2], Old[3]);
+			for (int32 K = 0; K < 4; ++K) _mm_storeu_ps(Pixels + K * 4, Old[K]);
 		}
 #endif
-		for (; X < W; ++X) TemporalPixel(Lo, Hi, Plane, Hist, OutPlanes[C], Row, X, W, C, P.Alpha);
+		for (; X < W; ++X) Pixel(X);
 	}
 	std::memcpy(Out.A.GetData() + Row, In.A.GetData() + Row, sizeof(float) * size_t(W));
 }
