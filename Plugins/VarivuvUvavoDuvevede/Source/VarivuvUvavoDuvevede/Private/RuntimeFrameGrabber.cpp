@@ -81,7 +81,7 @@ void FRuntimeFrameGrabber::Tick(float DeltaTime)
 		// early or late does not move the captures after it. A frame that overran a whole further interval (a
 		// hitch) gives one capture and the count starts again: missed captures are not made up.
 		const double Beyond = TimeSinceLastCapture - CaptureInterval;
-		TimeSinceLastCapture = Beyond + Slack < CaptureInterval ? Beyond : 0.0;
+		TimeSinceLastCapture = Beyond < CaptureInterval ? Beyond : 0.0;
 		GrabberCore->CaptureThisFrame();
 	}
 

@@ -116,6 +116,30 @@ TEST_F(RuntimeFrameGrabberTest, TicksThatWakeAFewMicrosecondsEarlyOrLateKeepEver
 	Grabber.Stop();
 }
 
+TEST_F(RuntimeFrameGrabberTest, AGameThatMissesATickNowAndThenKeepsTheCaptureRate)
+{
+	// Every sixth tick takes two 60 Hz slots: a capture that comes a tick late is followed by one a tick early, and
+	// the recording keeps its 30 frames a second, one capture per tick at most.
+	FRuntimeFrameGrabber Grabber(MakeSource(FIntPoint(16, 8)), 30);
+	Grabber.Start(false);
+	RequestsPerFrame(1);
+	TArray<int32> Counts;
+	double Seconds = 0.0;
+	for (int32 Tick = 0; Tick < 60 * 10; ++Tick)
+	{
+		const double Delta = Tick % 6 == 5 ? 2.0 / 60.0 : 1.0 / 60.0;
+		GEngineLoop.SetFixedDeltaTime(Delta, true);
+		Seconds += Delta;
+		Counts.Append(RequestsPerFrame(1));
+	}
+	GEngineLoop.SetFixedDeltaTime(1.0 / 60.0, true);
+	EXPECT_NEAR(Sum(Counts), Seconds * 30.0, 1.0);
+	int32 Most = 0;
+	for (const int32 C : Counts) Most = FMath::Max(Most, C);
+	EXPECT_EQ(Most, 1);
+	Grabber.Stop();
+}
+
 TEST_F(RuntimeFrameGrabberTest, FramesHaveTheSourceSizeRoundedDownToEven)
 {
 	struct FCase
