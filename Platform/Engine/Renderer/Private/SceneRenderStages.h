@@ -52,7 +52,8 @@ void EncodeForDisplay(FColorPlanes& Color, bool bDisplayEncode, RenderParallel::
 
 // Anti-aliasing of display colour: temporal with a view state's history, else a spatial edge blend. Prepare (render
 // thread) restarts or continues the history; Apply writes rows of the result into Out (allocated at In's size),
-// reading In (the whole picture, done) around them; Finish (render thread) counts the frame into the history.
+// reading In on those rows and one row beyond on either side, which must be done; Finish (render thread) counts the
+// frame into the history.
 struct FAntiAliasingPass
 {
 	bool bTemporal = false;
