@@ -130,6 +130,26 @@ void InterleaveRow(const float* const Source[4], int32 Count, float* P)
 		for (int32 I = First; I < Count; ++I) P[I * 4 + K] = Source[K][I];
 }
 
+// Count RGBA floats into four planes, the inverse of InterleaveRow.
+void DeinterleaveRow(const float* P, int32 Count, float* const Planes[4])
+{
+	int32 First = 0;
+#if defined(__x86_64__)
+	for (; First + 4 <= Count; First += 4)
+	{
+		__m128 R = _mm_loadu_ps(P + First * 4), G = _mm_loadu_ps(P + First * 4 + 4);
+		__m128 B = _mm_loadu_ps(P + First * 4 + 8), A = _mm_loadu_ps(P + First * 4 + 12);
+		_MM_TRANSPOSE4_PS(R, G, B, A);
+		_mm_storeu_ps(Planes[0] + First, R);
+		_mm_storeu_ps(Planes[1] + First, G);
+		_mm_storeu_ps(Planes[2] + First, B);
+		_mm_storeu_ps(Planes[3] + First, A);
+	}
+#endif
+	for (int32 K = 0; K < 4; ++K)
+		for (int32 I = First; I < Count; ++I) Planes[K][I] = P[I * 4 + K];
+}
+
 // The chain's colour as a half-float graph texture, for the extensions' passes: Prepare makes the texture (render
 // thread), Write fills rows of it from the planes (bands on any threads).
 class FUploadPass
@@ -188,7 +208,7 @@ private:
 		const int32 Bytes = GetPixelFormatBytes(Format);
 		const uint8* Row = RHI->GetData() + int64(Y + Rect.Min.Y) * RHI->GetRowBytes() + int64(Rect.Min.X) * Bytes;
 		const int32 W = Rect.Width(), Offset = Y * W;
-		float* Planes[4] = {Color->R.GetData() + Offset, Color->G.GetData() + Offset, Color->B.GetData() + Offset, Color->A.GetData() + Offset};
+		float* const Planes[4] = {Color->R.GetData() + Offset, Color->G.GetData() + Offset, Color->B.GetData() + Offset, Color->A.GetData() + Offset};
 		if (Format != PF_FloatRGBA)
 		{
 			for (int32 X = 0; X < W; ++X)
@@ -201,22 +221,8 @@ private:
 		// Half floats to RGBA floats, then the four channels apart.
 		thread_local TArray<float> Pixels;
 		Pixels.SetNumUninitialized(W * 4);
-		const float* P = Pixels.GetData();
 		LoadHalves(reinterpret_cast<const uint16*>(Row), Pixels.GetData(), W * 4);
-		int32 X = 0;
-#if defined(__x86_64__)
-		for (; X + 4 <= W; X += 4)
-		{
-			__m128 R = _mm_loadu_ps(P + X * 4), G = _mm_loadu_ps(P + X * 4 + 4), B = _mm_loadu_ps(P + X * 4 + 8), A = _mm_loadu_ps(P + X * 4 + 12);
-			_MM_TRANSPOSE4_PS(R, G, B, A);
-			_mm_storeu_ps(Planes[0] + X, R);
-			_mm_storeu_ps(Planes[1] + X, G);
-			_mm_storeu_ps(Planes[2] + X, B);
-			_mm_storeu_ps(Planes[3] + X, A);
-		}
-#endif
-		for (; X < W; ++X)
-			for (int32 K = 0; K < 4; ++K) Planes[K][X] = P[X * 4 + K];
+		DeinterleaveRow(Pixels.GetData(), W, Planes);
 	}
 
 	FRHITexture* RHI = nullptr;
@@ -457,8 +463,9 @@ void RenderView(FFamilySnapshot& Snapshot, FViewSnapshot& V, FRDGBuilder& GraphB
 	const bool bOutputInBands = !bAntiAliasing && !bCallbacks;
 	if (bOutputInBands) Output.Prepare(Color, V.OutputRect, Target, bDisplayEncode);
 	const bool bWriteInBands = bOutputInBands && Output.IsRowLocal();
+	// Over the picture's bands (the colour's height: a tonemap callback may return a picture of another size).
 	auto ForEachBand = [&](auto&& Body) {
-		RenderParallel::ParallelFor(Buffers.BasePass.NumBands(G.Height), [&](int32 Band) {
+		RenderParallel::ParallelFor(Buffers.BasePass.NumBands(Color.Height), [&](int32 Band) {
 			Body(FBasePassInput::RowsOfBand(Band));
 		}, 1);
 	};
@@ -490,8 +497,9 @@ void RenderView(FFamilySnapshot& Snapshot, FViewSnapshot& V, FRDGBuilder& GraphB
 		SceneStages::ApplyAntiAliasing(AAPass, Color, Buffers.AntiAliased, Rows);
 		if (bAntiAliasedRowLocal) Output.Write(Rows);
 	};
-	auto ForEachBandToFinish = [&](auto&& Body) {
-		if (bAntiAliasInBands) Buffers.AntiAliasingBands.Run(Buffers.BasePass.NumBands(G.Height), Body, AntiAliasStages);
+	// Body over the bands, each band then anti-aliased (when asked) once the bands beside it are done.
+	auto ForEachBandThenAntiAlias = [&](bool bThenAntiAlias, auto&& Body) {
+		if (bThenAntiAlias) Buffers.AntiAliasingBands.Run(Buffers.BasePass.NumBands(Color.Height), Body, AntiAliasStages);
 		else ForEachBand(Body);
 	};
 	if (bAntiAliasInBands) PrepareAntiAliasing();
@@ -505,11 +513,11 @@ void RenderView(FFamilySnapshot& Snapshot, FViewSnapshot& V, FRDGBuilder& GraphB
 			SceneStages::MeasureExposure(Color, Buffers.ExposureMeter, Rows);
 		});
 		Exposure *= SceneStages::AdaptedExposure(Buffers.ExposureMeter);
-		ForEachBandToFinish(FinishStages);
+		ForEachBandThenAntiAlias(bAntiAliasInBands, FinishStages);
 	}
 	else
 	{
-		ForEachBandToFinish([&](RenderParallel::FRows Rows) {
+		ForEachBandThenAntiAlias(bAntiAliasInBands, [&](RenderParallel::FRows Rows) {
 			LightStages(Rows);
 			FinishStages(Rows);
 		});
@@ -532,16 +540,8 @@ void RenderView(FFamilySnapshot& Snapshot, FViewSnapshot& V, FRDGBuilder& GraphB
 			if (bDownload) Download.Read(Rows);
 			AfterTonemap(Rows);
 		};
-		const int32 NumBands = Buffers.BasePass.NumBands(Color.Height);
-		if (bAntiAliasing)
-		{
-			PrepareAntiAliasing();
-			Buffers.AntiAliasingBands.Run(NumBands, AfterCallbacks, AntiAliasStages);
-		}
-		else
-		{
-			RenderParallel::ParallelFor(NumBands, [&](int32 Band) { AfterCallbacks(FBasePassInput::RowsOfBand(Band)); }, 1);
-		}
+		if (bAntiAliasing) PrepareAntiAliasing();
+		ForEachBandThenAntiAlias(bAntiAliasing, AfterCallbacks);
 	}
 
 	if (bAntiAliasing)

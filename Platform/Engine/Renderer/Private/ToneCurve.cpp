@@ -35,9 +35,12 @@ void SceneStages::BeginExposureMeter(const FColorPlanes& Color, FExposureMeter& 
 
 void SceneStages::MeasureExposure(const FColorPlanes& Color, FExposureMeter& Meter, RenderParallel::FRows Rows)
 {
-	const int32 W = Meter.Width, Sampled = Meter.RowSums.Num();
-	auto MeasureRow = [&](int32 Row) {
-		const int64 Offset = int64(Row) * SampleStep * W;
+	const int32 W = Meter.Width;
+	if (W <= 0) return;
+	// Every SampleStep-th row of the picture is sampled.
+	Rows.ForEach(Color.Height, [&](int32 Y) {
+		if (Y % SampleStep != 0) return;
+		const int64 Offset = int64(Y) * W;
 		const float *R = Color.R.GetData() + Offset, *G = Color.G.GetData() + Offset, *B = Color.B.GetData() + Offset;
 		double Sum = 0.0;
 		for (int32 X = 0; X < W; X += SampleStep)
@@ -45,15 +48,8 @@ void SceneStages::MeasureExposure(const FColorPlanes& Color, FExposureMeter& Met
 			const float Luminance = 0.2126f * R[X] + 0.7152f * G[X] + 0.0722f * B[X];
 			Sum += std::log2(FMath::Max(Luminance, 1.0f / 4096.0f));
 		}
-		Meter.RowSums[Row] = Sum;
-	};
-	if (Rows.IsAll())
-	{
-		RenderParallel::ParallelFor(Sampled, MeasureRow);
-		return;
-	}
-	// The sampled rows that fall in the band.
-	for (int32 Row = (FMath::Max(Rows.Begin, 0) + SampleStep - 1) / SampleStep; Row < Sampled && Row * SampleStep < Rows.End; ++Row) MeasureRow(Row);
+		Meter.RowSums[Y / SampleStep] = Sum;
+	});
 }
 
 float SceneStages::AdaptedExposure(const FExposureMeter& Meter)
